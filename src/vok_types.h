@@ -1,0 +1,26 @@
+// String list: the one general-purpose container, a singly linked chain of
+// nodes that each own a private copy of their text. The empty list is NULL.
+#ifndef VOK_TYPES_H
+#define VOK_TYPES_H
+
+typedef struct _string_list {
+    char* str;                  // owned copy; NULL when created from NULL
+    struct _string_list* next;  // NULL at the end
+} string_list;
+
+// One entry of a list, when a variable designates an entry, not a whole list.
+typedef string_list string;
+
+// New one-node list holding a copy of str (NULL stays NULL).
+string_list* create_string_list(const char* str);
+// Appends a copy of str at the tail; returns old_list. old_list must not be NULL.
+string_list* append_string_to_list(string_list* old_list, const char* str);
+// Frees every node and text. old_list must not be NULL.
+void remove_string_list(string_list* old_list);
+// Set-like union: appends the texts of new_list that old_list lacks, in order.
+// Returns old_list; new_list stays the caller's. old_list must not be NULL.
+string_list* append_string_list_to_list(string_list* old_list, string_list* new_list);
+// Deep copy, duplicates and NULL texts included; NULL for NULL.
+string_list* clone_string_list(string_list* list);
+
+#endif

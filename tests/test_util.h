@@ -1,0 +1,113 @@
+// Shared test fixtures: real temporary folders, file helpers, the argument
+// recorder's log and running the built commands.
+#ifndef VOK_TEST_UTIL_H
+#define VOK_TEST_UTIL_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes away.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        for (int i = 0; i < 100; ++i) {
+            fs::path p = fs::temp_directory_path() /
+                         ("vok-test-" + std::to_string(rd()) + std::to_string(i));
+            std::error_code ec;
+            if (fs::create_directory(p, ec)) {
+                path_ = fs::canonical(p).string();
+                return;
+            }
+        }
+        std::abort();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() joined with a relative name, with the OS's separator.
+    std::string sub(const std::string& rel) const { return (fs::path(path_) / rel).make_preferred().string(); }
+
+private:
+    std::string path_;
+};
+
+inline void write_file(const std::string& path, const std::string& content) {
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+inline bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+// Path of a helper program built from tests/helpers/NAME.cpp.
+inline std::string helper_path(const std::string& name) {
+#ifdef _WIN32
+    return (fs::path(VOK_HELPER_DIR) / (name + ".exe")).make_preferred().string();
+#else
+    return (fs::path(VOK_HELPER_DIR) / name).string();
+#endif
+}
+
+// Path of a built command (vok_make, vok).
+inline std::string command_path(const std::string& name) {
+#ifdef _WIN32
+    return (fs::path(VOK_BIN_DIR) / (name + ".exe")).make_preferred().string();
+#else
+    return (fs::path(VOK_BIN_DIR) / name).string();
+#endif
+}
+
+// Reads the log of the argrec helper: one entry per run, each the list of
+// words (argv[1..]) that run received.
+inline std::vector<std::vector<std::string>> read_argrec(const std::string& log) {
+    std::vector<std::vector<std::string>> runs;
+    std::string data = read_file(log);
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t nl = data.find('\n', pos);
+        if (nl == std::string::npos) break;
+        std::string head = data.substr(pos, nl - pos);  // "argc N"
+        pos = nl + 1;
+        int n = std::atoi(head.c_str() + 5);
+        std::vector<std::string> words;
+        for (int i = 0; i < n; ++i) {
+            nl = data.find('\n', pos);
+            size_t len = std::strtoul(data.substr(pos, nl - pos).c_str(), nullptr, 10);
+            words.push_back(data.substr(nl + 1, len));
+            pos = nl + 1 + len + 1;
+        }
+        runs.push_back(words);
+    }
+    return runs;
+}
+
+}  // namespace vt
+
+#endif
