@@ -1,0 +1,31 @@
+// Steps of an action: a program to run, or a script and its interpreter.
+#ifndef EXECUTE_H
+#define EXECUTE_H
+
+#include "execute_input.h"
+#include "plugin.h"
+#include "vok_types.h"
+
+typedef struct _execute {
+    char* binary_path;  // set for a binary step
+    char* script_name;  // set for a script step: "bat" (any case) or an interpreter
+    char* script;       // set for a script step: the script text
+    execute_input* input_list;
+    char* description;  // or NULL
+    struct _execute* next;
+} execute;
+
+execute* create_execute_binary_path(const char* binary_path, const char* description);
+execute* create_execute_script(const char* script_name, const char* description,
+                               const char* script);
+void set_execute_input(execute* dst, execute_input* input);
+execute* append_execute_list(execute* list, execute* src);
+void remove_execute_list(execute* list);
+// The direct `execute` children of an `action` element that make steps; NULL when none.
+execute* load_execute_list_from_plugin(plugin_tag* action_tag);
+// Copy of the text of the first `script` child; NULL when none.
+char* load_script_contents_from_plugin(plugin_tag* execute_tag);
+// Copy: values of the inputs of type "variable", in order; NULL when none.
+string_list* get_input_variable_list(execute* exe);
+
+#endif

@@ -1,0 +1,19 @@
+// Inputs of an action step: the sources of its command-line arguments.
+#ifndef EXECUTE_INPUT_H
+#define EXECUTE_INPUT_H
+
+#include "plugin.h"
+
+typedef struct _execute_input {
+    char* type;   // "tag", "variable", "string" (others stored as written)
+    char* value;
+    struct _execute_input* next;
+} execute_input;
+
+execute_input* create_execute_input(const char* type, const char* value);
+execute_input* append_execute_input_list(execute_input* list, execute_input* src);
+void remove_execute_input_list(execute_input* list);
+// The direct `input` children of an `execute` element; NULL when none.
+execute_input* load_execute_input_list_from_plugin(plugin_tag* execute_tag);
+
+#endif
