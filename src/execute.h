@@ -28,4 +28,25 @@ char* load_script_contents_from_plugin(plugin_tag* execute_tag);
 // Copy: values of the inputs of type "variable", in order; NULL when none.
 string_list* get_input_variable_list(execute* exe);
 
+// ---- Running actions (action engine) ----
+// One argument of a running action: "-key=value".
+typedef struct _execute_env {
+    char* key;
+    char* value;  // after escape processing when quoted
+    struct _execute_env* next;
+} execute_env;
+
+// The argument environment of a word list; stops (warning 25 or 26) at the
+// first malformed word. NULL when empty.
+execute_env* parse_execute_env(string_list* arguments);
+void remove_execute_env(execute_env* list);
+// Runs the steps in order; 0, or the first non-zero step result.
+int execute_all_steps(execute* ex_list, execute_env* env);
+// Writes a new script file for program; its path (module buffer).
+char* write_script(const char* program, const char* script);
+// Module internal, exposed for the tests: appends one double-quoted word per
+// input to cmd (capacity cmd_size); returns the buffer to use from then on.
+char* append_arguments(char* cmd, int cmd_size, execute_input* input_list, execute_env* env,
+                       const char* program);
+
 #endif

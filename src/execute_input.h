@@ -16,4 +16,18 @@ void remove_execute_input_list(execute_input* list);
 // The direct `input` children of an `execute` element; NULL when none.
 execute_input* load_execute_input_list_from_plugin(plugin_tag* execute_tag);
 
+// ---- Running actions (action engine) ----
+// The five fields of a tag reference "id:name:attr:attr_value:find_attr";
+// empty or missing fields are NULL.
+typedef struct _execute_tag_value {
+    char* id;
+    char* name;
+    char* attr;
+    char* attr_value;
+    char* find_attr;
+} execute_tag_value;
+
+execute_tag_value* parse_tag_value(execute_input* input);
+void remove_execute_tag_value(execute_tag_value* value);
+
 #endif
