@@ -1,7 +1,55 @@
-#include <stddef.h>
+// Tool records and loading them from a `toolchain` element.
+#include <stdlib.h>
+#include <string.h>
+
 #include "tool.h"
 
-tool* create_tool(const char*, const char*, const char*, const char*) { return NULL; }
-tool* append_tool_list(tool*, tool*) { return NULL; }
-void remove_tool_list(tool*) {}
-tool* load_tool_list_from_plugin(plugin_tag*) { return NULL; }
+tool* create_tool(const char* name, const char* path, const char* version, const char* desc) {
+    tool* t = static_cast<tool*>(calloc(1, sizeof(tool)));
+    t->name = strdup(name ? name : "invalid_tool");
+    t->path = path ? strdup(path) : NULL;
+    t->version = strdup(version ? version : " ");
+    t->description = strdup(desc ? desc : " ");
+    return t;
+}
+
+tool* append_tool_list(tool* list, tool* src) {
+    if (!list) return src;
+    tool* last = list;
+    while (last->next) last = last->next;
+    last->next = src;
+    return list;
+}
+
+void remove_tool_list(tool* list) {
+    while (list) {
+        tool* next = list->next;
+        free(list->name);
+        free(list->path);
+        free(list->version);
+        free(list->description);
+        free(list);
+        list = next;
+    }
+}
+
+tool* load_tool_list_from_plugin(plugin_tag* toolchain_tag) {
+    plugin_tag_list* tags = get_plugin_subtag_list(toolchain_tag, "tool");
+    tool* head = NULL;
+    tool* tail = NULL;
+    for (plugin_tag_list* e = tags; e; e = e->next) {
+        char* name = get_plugin_tag_attribute(e->tag, "name");
+        char* version = get_plugin_tag_attribute(e->tag, "version");
+        char* path = get_plugin_tag_attribute(e->tag, "path");
+        char* desc = get_plugin_tag_attribute(e->tag, "description");
+        tool* t = create_tool(name, path, version, desc);
+        if (tail) tail->next = t; else head = t;
+        tail = t;
+        free(name);
+        free(version);
+        free(path);
+        free(desc);
+    }
+    remove_plugin_tag_list(tags);
+    return head;
+}

@@ -1,0 +1,113 @@
+// Rootstrap records, their properties, and loading one from a descriptor.
+#include <stdlib.h>
+#include <string.h>
+
+#include "rootstrap.h"
+
+static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
+
+rootstrap* create_rootstrap(const char* id, const char* name, const char* version,
+                            const char* architecture, const char* path,
+                            const char* toolchain_type) {
+    rootstrap* r = static_cast<rootstrap*>(calloc(1, sizeof(rootstrap)));
+    r->id = copy_or_null(id);
+    r->name = copy_or_null(name ? name : id);
+    r->version = strdup(version ? version : "1.0");
+    r->architecture = copy_or_null(architecture);
+    r->path = copy_or_null(path);
+    r->support_toolchain_type = copy_or_null(toolchain_type);
+    return r;
+}
+
+rootstrap* append_rootstrap_list(rootstrap* list, rootstrap* src) {
+    if (!list) return src;
+    rootstrap* last = list;
+    while (last->next) last = last->next;
+    last->next = src;
+    return list;
+}
+
+void remove_rootstrap_list(rootstrap* list) {
+    while (list) {
+        rootstrap* next = list->next;
+        free(list->id);
+        free(list->name);
+        free(list->version);
+        free(list->architecture);
+        free(list->path);
+        free(list->support_toolchain_type);
+        remove_rootstrap_property_list(list->property_list);
+        free(list);
+        list = next;
+    }
+}
+
+rootstrap_property* create_rootstrap_property(const char* key, const char* value) {
+    rootstrap_property* p = static_cast<rootstrap_property*>(calloc(1, sizeof(rootstrap_property)));
+    p->key = copy_or_null(key);
+    p->value = copy_or_null(value);
+    return p;
+}
+
+rootstrap_property* append_rootstrap_property_list(rootstrap_property* list,
+                                                   rootstrap_property* src) {
+    if (!list) return src;
+    rootstrap_property* last = list;
+    while (last->next) last = last->next;
+    last->next = src;
+    return list;
+}
+
+void remove_rootstrap_property_list(rootstrap_property* list) {
+    while (list) {
+        rootstrap_property* next = list->next;
+        free(list->key);
+        free(list->value);
+        free(list);
+        list = next;
+    }
+}
+
+void add_rootstrap_property(rootstrap* r, const char* key, const char* value) {
+    if (!r) return;
+    r->property_list = append_rootstrap_property_list(r->property_list,
+                                                      create_rootstrap_property(key, value));
+}
+
+// A `rootstrap` element without `id` gives no record: nothing could address
+// it, since every query goes by id. A `property` without `key` is left out
+// for the same reason.
+rootstrap* load_rootstrap_from_plugin(plugin* p) {
+    plugin_tag* tag = get_plugin_tag(p, "rootstrap");
+    if (!tag) return NULL;
+    char* id = get_plugin_tag_attribute(tag, "id");
+    if (!id) return NULL;
+    char* name = get_plugin_tag_attribute(tag, "name");
+    char* version = get_plugin_tag_attribute(tag, "version");
+    char* arch = get_plugin_tag_attribute(tag, "architecture");
+    char* type = get_plugin_tag_attribute(tag, "supportToolchainType");
+    char* path = get_plugin_tag_attribute(tag, "path");
+    rootstrap* r = create_rootstrap(id, name, version, arch, path, type);
+
+    plugin_tag_list* props = get_plugin_subtag_list(tag, "property");
+    rootstrap_property* tail = NULL;
+    for (plugin_tag_list* e = props; e; e = e->next) {
+        char* key = get_plugin_tag_attribute(e->tag, "key");
+        if (key) {
+            char* value = get_plugin_tag_attribute(e->tag, "value");
+            rootstrap_property* prop = create_rootstrap_property(key, value);
+            if (tail) tail->next = prop; else r->property_list = prop;
+            tail = prop;
+            free(value);
+        }
+        free(key);
+    }
+    remove_plugin_tag_list(props);
+    free(id);
+    free(name);
+    free(version);
+    free(arch);
+    free(type);
+    free(path);
+    return r;
+}
