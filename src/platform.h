@@ -28,37 +28,60 @@ int plat_list_dir(const char* path, std::vector<std::string>* names);
 
 // True for a full path: "/..." on POSIX, drive letter and ':' on Windows.
 int plat_is_full_path(const char* path);
+// True for a bare drive ("C:", exactly two characters, the second ':'), which
+// counts as existing without asking the OS. Always 0 on POSIX.
+int plat_is_bare_drive(const char* path);
 
-// Splits a command line into words by the Windows C runtime's rules.
+// Splits a command line into words by the Windows C runtime's rules: blanks
+// (space, tab) separate words; double quotes group and are removed; inside a
+// quoted part two double quotes give one literal quote and the part stays
+// quoted; 2n backslashes before a quote give n backslashes and a grouping
+// quote, 2n+1 give n backslashes and a literal quote; other backslashes are
+// literal. The first word (the program) follows the runtime's program-name
+// rule instead: quotes toggle grouping and backslashes are always literal.
+// Words are appended to *words, which is cleared first.
 void plat_split_command_line(const char* cmdline, std::vector<std::string>* words);
 
 // Runs a command line and waits, with no shell or command processor between
 // us and the program. Returns the exit status, 128+N when signal N ended it,
 // or -1 (after one line on standard error) when it could not be started.
+// Standard streams are inherited; stdout and stderr are flushed first so our
+// own output stays in order with the program's.
 int plat_run(const char* cmdline);
 
 // Delete commands for remove_file/remove_directory, with one "%s" for the
-// quoted path, and the runner for them (through cmd.exe /C on Windows).
+// path inside double quotes: "del \"%s\" /f/q" and "rmdir \"%s\" /s/q" on
+// Windows, "rm -f \"%s\"" and "rm -rf \"%s\"" on POSIX. The runner returns
+// the status as plat_run does (on Windows through cmd.exe /C).
 extern const char PLAT_REMOVE_FILE_FMT[];
 extern const char PLAT_REMOVE_DIR_FMT[];
 int plat_run_delete_command(const char* cmd);
 
 // The user's local application-data folder, into buf. Returns 0, or -1 when
-// it cannot be found (the caller then uses its fixed fallback).
+// it cannot be found (the caller then uses its fixed fallback). On POSIX:
+// $XDG_DATA_HOME when set and absolute, else $HOME/.local/share (HOME set and
+// not empty). On Windows: the "Local AppData" REG_SZ value that "reg query"
+// reports (trimmed), printing "Error: Failed to run command!\n" on standard
+// output when the query cannot be started.
 int plat_local_appdata_dir(char* buf, size_t size);
-// Fixed fallback for the SDK data folder when no other is known.
+// Fixed fallback for the SDK data folder when no other is known
+// ("C:\\zavri-sdk-data" on Windows, "/tmp/zavri-sdk-data" on POSIX).
 extern const char PLAT_FALLBACK_SDK_DATA_DIR[];
 
-// The MSYS root that shell-script steps run under; "" on POSIX.
+// The MSYS root that shell-script steps run under, into buf: on Windows
+// "%s/../mingw/msys/1.0" with install_dir; "" on POSIX, where the system's
+// own interpreters run the scripts. 0, or -1 when it does not fit.
 int plat_msys_base_dir(const char* install_dir, char* buf, size_t size);
 
-// Runs cmd with its standard output in a pipe (no shell on POSIX); lines are
-// read with plat_pipe_read_line. NULL when it cannot be started.
+// Runs cmd with its standard output in a pipe (no shell on POSIX; words split
+// as plat_split_command_line does); lines are read with plat_pipe_read_line.
+// NULL, with nothing printed, when it cannot be started.
 struct plat_pipe;
 plat_pipe* plat_pipe_open(const char* cmd);
 // Reads one line (line end included, at most size-1 chars). 0, or -1 at end.
 int plat_pipe_read_line(plat_pipe* p, char* buf, size_t size);
-// Closes the pipe and waits for the command; returns its status.
+// Closes the pipe and waits for the command; returns its status as plat_run
+// does. Output not read is discarded.
 int plat_pipe_close(plat_pipe* p);
 
 // Time of day in seconds and microseconds.

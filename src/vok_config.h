@@ -34,6 +34,8 @@ void set_install_base_dir_from_execute_path(void);
 char* execute_filter_output(const char* cmd, const char* filter);  // module buffer or NULL
 void get_old_sdk_data_path(char* path);  // path: caller's 1025-byte buffer
 int read_vok_config(void);
+// Forgets the loaded settings, so the next query reads the settings file again.
+void unload_vok_config(void);
 
 // Settings.
 int set_default_target(char* target_id);

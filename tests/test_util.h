@@ -11,6 +11,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifdef _WIN32  // the C runtime's names for environment and descriptor calls
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace vt {
 
@@ -81,6 +86,47 @@ inline std::string command_path(const std::string& name) {
     return (fs::path(VOK_BIN_DIR) / (name + ".exe")).make_preferred().string();
 #else
     return (fs::path(VOK_BIN_DIR) / name).string();
+#endif
+}
+
+// Sets (value non-null) or removes (null) an environment variable.
+inline void set_env(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+// Sets an environment variable for the object's lifetime, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        set_env(name, value);
+    }
+    ~ScopedEnv() { set_env(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+// Sends standard output to standard error, so that a death test can match
+// what a quitting report printed.
+inline void stdout_to_stderr() {
+    std::fflush(stdout);
+#ifdef _WIN32
+    _dup2(2, 1);
+#else
+    dup2(2, 1);
 #endif
 }
 

@@ -1,0 +1,48 @@
+// A temporary installation: SDK root, installation folder two levels below
+// it (tools/vok) with bin/ and plugins/, and a settings file at a given print
+// level. The library is pointed at it and its settings are reloaded.
+#ifndef VOK_TEST_INSTALL_H
+#define VOK_TEST_INSTALL_H
+
+#include <string>
+
+#include "test_util.h"
+#include "vok_config.h"
+
+namespace vt {
+
+class TestInstall {
+public:
+    explicit TestInstall(int print_level = 1) {
+        dir_ = root_.sub("tools/vok");
+        fs::create_directories(dir_ + "/bin");
+        fs::create_directories(fs::path(dir_) / "plugins");
+        set_print_level(print_level);
+        std::string copy = dir_;
+        set_install_base_dir(&copy[0]);
+    }
+    ~TestInstall() {
+        char empty[] = "";
+        set_install_base_dir(empty);
+        unload_vok_config();
+    }
+    TestInstall(const TestInstall&) = delete;
+    TestInstall& operator=(const TestInstall&) = delete;
+
+    // Rewrites the settings file and makes the next query load it.
+    void set_print_level(int level) {
+        write_file(cfg(), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" + std::to_string(level) + "\n");
+        unload_vok_config();
+    }
+    const std::string& dir() const { return dir_; }          // installation folder
+    const std::string& sdk_root() const { return root_.path(); }
+    std::string cfg() const { return dir_ + "/vok.cfg"; }
+
+private:
+    TempDir root_;
+    std::string dir_;
+};
+
+}  // namespace vt
+
+#endif
