@@ -2,7 +2,9 @@
 #ifndef VOK_UTIL_H
 #define VOK_UTIL_H
 
-typedef enum {
+// A fixed underlying type keeps any int a valid value, so print_usage can
+// refuse values outside the list instead of the program misbehaving.
+typedef enum : int {
     USAGE_ALL = 0,
     USAGE_CREATE = 1,
     USAGE_REMOVE = 2,
