@@ -290,6 +290,22 @@ TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
         get_old_sdk_data_path(path);
         EXPECT_STREQ(path, PLAT_FALLBACK_SDK_DATA_DIR);
     }
+    // Folders that cannot be entered are made absolute and normalised as text.
+    vt::ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
+    struct {
+        const char* home;
+        std::string want;
+    } homes[] = {
+        {"/../..//h/./x/..", "/h/.local/share/zavri-sdk-data"},
+        {"rel/./h", cwd() + "/rel/h/.local/share/zavri-sdk-data"},
+        {"../up", vt::fs::path(cwd()).parent_path().string() + "/up/.local/share/zavri-sdk-data"},
+    };
+    vt::fs::remove(info);
+    for (const auto& h : homes) {
+        vt::ScopedEnv home("HOME", h.home);
+        EXPECT_EQ(std::string(get_default_sdk_data_path()), h.want) << h.home;
+        EXPECT_EQ(cwd(), before);
+    }
 }
 #endif
 

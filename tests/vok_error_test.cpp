@@ -3,7 +3,12 @@
 
 #include <string>
 
+#include "plugin.h"
+#include "rootstrap.h"
+#include "target.h"
 #include "test_install.h"
+#include "toolchain.h"
+#include "vok_config.h"
 #include "vok_error.h"
 
 namespace {
@@ -43,6 +48,37 @@ TEST(ErrorCatalogue, MessagesThatReturn) {
 
     inst.set_print_level(0);
     EXPECT_EQ(report(1, "x"), "");
+}
+
+TEST(ErrorCatalogue, MissingRootstrapToolchainOrTargetListsWhatIsAvailable) {
+    vt::TestInstall inst;
+    std::string plugins = get_plugin_base_dir();
+    auto descriptor = [&](const std::string& file, const std::string& body) {
+        vt::write_file(plugins + "/" + file,
+                       "<?xml version=\"1.0\"?>\n<extension point=\"" + body + "</extension>\n");
+    };
+    descriptor("r1.xml", "rootstrapDefinition\"><rootstrap id=\"r1\" supportToolchainType=\"gcc\"/>");
+    descriptor("r2.xml", "rootstrapDefinition\"><rootstrap id=\"r2\" supportToolchainType=\"gcc\"/>");
+    descriptor("t1.xml", "toolchainDefinition\"><toolchain id=\"t1\" toolchainType=\"gcc\"/>");
+    descriptor("r1_t1.xml",
+               "targetDefinition\"><target id=\"r1_t1\" name=\"r1_t1\" rootstrapId=\"r1\" toolchainId=\"t1\"/>");
+    initialize_plugins(get_plugin_base_dir());
+    initialize_rootstrap_mgt();
+    initialize_toolchain_mgt();
+    initialize_target_mgt();
+
+    std::string rootstraps = report(3, "rx");
+    EXPECT_EQ(rootstraps.rfind("ERR003: The target rootstrap \"rx\" does not exist.", 0), 0u) << rootstraps;
+    std::string ids = rootstraps.substr(rootstraps.find('\n') + 1);
+    EXPECT_TRUE(ids == "r1\nr2\n" || ids == "r2\nr1\n") << ids;  // folder listing order
+    EXPECT_EQ(report(4, "tx"), "ERR004: The toolchain \"tx\" does not exist. See next avaiable toolchain names.\nt1\n");
+    EXPECT_EQ(report(7, "x"), "ERR007: The target \"x\" does not exist. See next avaiable target names.\nr1_t1\n");
+    EXPECT_EQ(report(1, "x"), "ERR001: Target already exists\n");
+
+    finalize_target_mgt();
+    finalize_toolchain_mgt();
+    finalize_rootstrap_mgt();
+    finalize_plugins();
 }
 
 using ErrorCatalogueDeathTest = testing::Test;
