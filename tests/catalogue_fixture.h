@@ -1,0 +1,112 @@
+// Fixture for the registry and catalogue tests: a temporary installation
+// whose plugin folder the test fills with descriptors before start-up.
+#ifndef VOK_CATALOGUE_FIXTURE_H
+#define VOK_CATALOGUE_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "plugin.h"
+#include "rootstrap.h"
+#include "target.h"
+#include "test_util.h"
+#include "toolchain.h"
+#include "vok_config.h"
+#include "vok_types.h"
+
+namespace vt {
+
+// Takes a string list out of the library: its texts, then frees it.
+inline std::vector<std::string> take(string_list* list) {
+    std::vector<std::string> out;
+    for (string_list* e = list; e; e = e->next) out.push_back(e->str ? e->str : "(null)");
+    if (list) remove_string_list(list);
+    return out;
+}
+
+// Takes a fresh string out of the library; nullopt for none.
+inline std::optional<std::string> take(char* s) {
+    if (!s) return std::nullopt;
+    std::string out(s);
+    free(s);
+    return out;
+}
+
+// Standard output printed while fn runs.
+inline std::string printed(const std::function<void()>& fn) {
+    testing::internal::CaptureStdout();
+    fn();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+inline std::string rootstrap_xml(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<extension point=\"rootstrapDefinition\">" + body +
+           "</extension>\n";
+}
+inline std::string toolchain_xml(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<extension point=\"toolchainDefinition\">" + body +
+           "</extension>\n";
+}
+inline std::string target_xml(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<extension point=\"targetDefinition\">" + body +
+           "</extension>\n";
+}
+
+class Installation : public ::testing::Test {
+protected:
+    TempDir root;
+    std::string plugin_dir;
+
+    void SetUp() override {
+        write_file(root.sub("vok.cfg"), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
+        set_install_base_dir(const_cast<char*>(root.path().c_str()));
+        get_print_level();  // settings load once per process, from a file that exists
+        plugin_dir = get_plugin_base_dir();
+        fs::create_directories(plugin_dir);
+    }
+
+    void TearDown() override {
+        finalize_target_mgt();
+        finalize_toolchain_mgt();
+        finalize_rootstrap_mgt();
+        finalize_plugins();
+    }
+
+    // Path of a file in the plugin folder.
+    std::string plugin_file(const std::string& name) const {
+        return plugin_dir + PLAT_SEP_STR + name;
+    }
+    void put(const std::string& name, const std::string& content) const {
+        write_file(plugin_file(name), content);
+    }
+
+    // The given file names of the plugin folder in the order that the folder
+    // listing (and so the registry and every catalogue) has them.
+    std::vector<std::string> in_listing_order(const std::vector<std::string>& files) const {
+        std::vector<std::string> names, out;
+        plat_list_dir(plugin_dir.c_str(), &names);
+        for (const auto& n : names)
+            if (std::find(files.begin(), files.end(), n) != files.end()) out.push_back(n);
+        return out;
+    }
+
+    // The start-up sequence of both commands.
+    void start() {
+        initialize_plugins(plugin_dir.data());
+        initialize_rootstrap_mgt();
+        initialize_toolchain_mgt();
+        initialize_target_mgt();
+    }
+};
+
+}  // namespace vt
+
+#endif

@@ -1,0 +1,172 @@
+// The target catalogue: loading, queries, listings, and writing new targets.
+#include <algorithm>
+
+#include "catalogue_fixture.h"
+
+using vt::printed;
+using vt::rootstrap_xml;
+using vt::take;
+using vt::target_xml;
+using vt::toolchain_xml;
+using Strings = std::vector<std::string>;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Targets : public vt::Installation {
+protected:
+    void SetUp() override {
+        Installation::SetUp();
+        put("r1.xml", rootstrap_xml("<rootstrap id=\"r1\"/>"));
+        put("t1.xml", toolchain_xml("<toolchain id=\"t1\"/>"));
+    }
+    int target_plugins() {
+        int n = 0;
+        plugin_list* list = get_plugin_list("targetDefinition");
+        for (plugin_list* p = list; p; p = p->next) ++n;
+        remove_plugin_list(list);
+        return n;
+    }
+    Strings folder() {
+        std::vector<std::string> names;
+        plat_list_dir(plugin_dir.c_str(), &names);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(Targets, LoadsOnlyCompleteTargetsOfKnownPairs) {
+    struct Row { const char *file, *body; bool loaded; } rows[] = {
+        {"ok.xml", "<target id=\"ok\" name=\"Ok\" rootstrapId=\"r1\" toolchainId=\"t1\"/>", true},
+        {"notc.xml", "<target id=\"notc\" name=\"n\" rootstrapId=\"r1\" toolchainId=\"t2\"/>", false},
+        {"nors.xml", "<target id=\"nors\" name=\"n\" rootstrapId=\"r2\" toolchainId=\"t1\"/>", false},
+        {"noname.xml", "<target id=\"noname\" rootstrapId=\"r1\" toolchainId=\"t1\"/>", false},
+        {"norsid.xml", "<target id=\"norsid\" name=\"n\" toolchainId=\"t1\"/>", false},
+        {"notcid.xml", "<target id=\"notcid\" name=\"n\" rootstrapId=\"r1\"/>", false},
+        {"noid.xml", "<target name=\"noid\" rootstrapId=\"r1\" toolchainId=\"t1\"/>", false},
+        {"none.xml", "<tgt id=\"none\" name=\"n\" rootstrapId=\"r1\" toolchainId=\"t1\"/>", false},
+    };
+    for (const Row& r : rows) put(r.file, target_xml(r.body));
+    std::string out = printed([&] { start(); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(take(get_all_available_target_ids()), Strings{"ok"});
+    EXPECT_EQ(take(get_all_available_target_names()), Strings{"Ok"});
+    EXPECT_EQ(take(get_target_name("ok")), "Ok");
+    EXPECT_EQ(take(get_rootstrap_id("ok")), "r1");
+    EXPECT_EQ(take(get_toolchain_id("ok")), "t1");
+    for (const Row& r : rows) {
+        std::string id(r.file, strlen(r.file) - 4);
+        EXPECT_EQ(is_target_available(id.c_str()), r.loaded) << id;
+        EXPECT_TRUE(vt::exists(plugin_file(r.file)));  // skipped files stay where they are
+    }
+    EXPECT_EQ(printed([] { display_target_list(); }), "ok\n");
+    EXPECT_EQ(printed([] { display_target_info("ok"); }), "NAME=Ok\nROOTSTRAP_ID=r1\nTOOLCHAIN_ID=t1\n");
+    EXPECT_EQ(printed([] { display_target_info("nope"); }),
+              "NAME=(null)\nROOTSTRAP_ID=(null)\nTOOLCHAIN_ID=(null)\n");
+    EXPECT_EQ(take(get_rootstrap_id(NULL)), std::nullopt);
+    EXPECT_EQ(is_target_available(NULL), 0);
+}
+
+TEST_F(Targets, EmptyCatalogue) {
+    start();
+    EXPECT_EQ(get_all_available_target_ids(), nullptr);
+    EXPECT_EQ(get_all_available_target_names(), nullptr);
+    EXPECT_EQ(printed([] { display_target_list(); }), "");
+}
+
+TEST_F(Targets, NewTargetIsWrittenRegisteredAndAppended) {
+    put("old.xml", target_xml("<target id=\"old\" name=\"old\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"));
+    start();
+    ASSERT_EQ(create_new_target("r1_t1", "r1", "t1"), 0);
+    EXPECT_EQ(vt::read_file(plugin_file("r1_t1.xml")),
+              "<?xml version=\"1.0\"?>\n<extension point=\"targetDefinition\">"
+              "<target id=\"r1_t1\" name=\"r1_t1\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"
+              "</extension>\n");
+    EXPECT_EQ(is_target_available("r1_t1"), 1);
+    EXPECT_EQ(take(get_target_name("r1_t1")), "r1_t1");
+    EXPECT_EQ(take(get_all_available_target_ids()), (Strings{"old", "r1_t1"}));
+    EXPECT_EQ(target_plugins(), 2);
+    plugin* p = get_plugin((plugin_dir + "/r1_t1.xml").c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->extension_id, "targetDefinition");
+
+    // A later run loads it from its file.
+    TearDown();
+    start();
+    EXPECT_EQ(take(get_toolchain_id("r1_t1")), "t1");
+
+    EXPECT_EQ(remove_target_xml("r1_t1"), 0);
+    EXPECT_FALSE(vt::exists(plugin_file("r1_t1.xml")));
+    EXPECT_EQ(is_target_available("r1_t1"), 1);  // the catalogue is left as it is
+}
+
+// Ids become file names: anything that is not a plain file name is refused
+// before a byte is written, so nothing can land outside the plugin folder.
+TEST_F(Targets, IdsThatAreNoPlainFileNameAreRefused) {
+    start();
+    Strings before = folder();
+    const char* ids[] = {"../escape", "a/b", "a\\b", ".", "..", "", "c:d", "a*b", "a?b",
+                         "a\"b", "a<b", "a>b", "a|b", "tab\there"};
+    for (const char* id : ids) {
+        EXPECT_EQ(create_new_target(id, "r1", "t1"), -1) << id;
+        EXPECT_EQ(is_target_available(id), 0) << id;
+        EXPECT_EQ(remove_target_xml(id), -1) << id;
+    }
+    EXPECT_EQ(folder(), before);
+    EXPECT_FALSE(vt::exists(root.sub("escape.xml")));
+    EXPECT_EQ(target_plugins(), 0);
+    EXPECT_EQ(get_all_available_target_ids(), nullptr);
+    EXPECT_EQ(create_new_target("a.b-c_d e", "r1", "t1"), 0);
+}
+
+TEST_F(Targets, UnwritableDescriptorLeavesEverythingUnchanged) {
+    start();
+    fs::remove_all(plugin_dir);  // nowhere to write
+    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), -1);
+    EXPECT_EQ(is_target_available("r1_t1"), 0);
+    EXPECT_EQ(target_plugins(), 0);
+}
+
+// A save that fails is a failure even when an older file of that name exists.
+TEST_F(Targets, FailedSaveIsNotHiddenByAnOlderFile) {
+    put("r1_t1.xml", target_xml("<target id=\"r1_t1\" name=\"x\" rootstrapId=\"gone\" toolchainId=\"t1\"/>"));
+    start();
+    ASSERT_EQ(is_target_available("r1_t1"), 0);
+    fs::permissions(plugin_file("r1_t1.xml"), fs::perms::owner_read);
+    if (FILE* f = fopen(plugin_file("r1_t1.xml").c_str(), "a")) {  // root writes anyway
+        fclose(f);
+        GTEST_SKIP() << "read-only files are writable for this user";
+    }
+    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), -1);
+    EXPECT_EQ(is_target_available("r1_t1"), 0);
+    EXPECT_EQ(target_plugins(), 1);
+}
+
+TEST_F(Targets, BrokenPreconditionsStopWithTheirCondition) {
+    put("ok.xml", target_xml("<target id=\"ok\" name=\"Ok\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"));
+    start();
+    struct Case { const char *target, *rs, *tc, *condition; } cases[] = {
+        {NULL, "r1", "t1", "target_id != NULL && !is_target_available\\( target_id \\)"},
+        {"ok", "r1", "t1", "target_id != NULL && !is_target_available\\( target_id \\)"},
+        {"n", NULL, "t1", "rootstrap_id != NULL && is_rootstrap_available\\( rootstrap_id \\)"},
+        {"n", "r9", "t1", "rootstrap_id != NULL && is_rootstrap_available\\( rootstrap_id \\)"},
+        {"n", "r1", NULL, "toolchain_id != NULL && is_toolchain_available\\( toolchain_id \\)"},
+        {"n", "r1", "t9", "toolchain_id != NULL && is_toolchain_available\\( toolchain_id \\)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_DEATH(create_new_target(c.target, c.rs, c.tc), c.condition);
+}
+
+TEST(TargetRecords, CreateAppendRemove) {
+    target* a = create_target("a", NULL, "r", "t");
+    EXPECT_STREQ(a->name, "a");
+    target* b = create_target("b", "B", "r", "t");
+    EXPECT_EQ(append_target(a, b), a);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(append_target(NULL, b), b);
+    remove_target(a);
+    EXPECT_EQ(load_target_from_plugin(NULL), nullptr);
+}
+
+}  // namespace
