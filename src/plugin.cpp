@@ -39,7 +39,11 @@ plugin* create_plugin(const char* file_name) {
         return NULL;
     }
     plugin* p = static_cast<plugin*>(calloc(1, sizeof(plugin)));
-    p->id = strndup(file_name, PLUGIN_ID_MAX);
+    size_t len = strlen(file_name);
+    if (len > PLUGIN_ID_MAX) len = PLUGIN_ID_MAX;
+    p->id = static_cast<char*>(malloc(len + 1));
+    memcpy(p->id, file_name, len);
+    p->id[len] = '\0';
     p->extension_id = point;
     p->doc = doc;
     return p;
