@@ -92,7 +92,7 @@ TEST_F(ConfigTest, WritesLinesInSlotOrder) {
     set_key_value_string("A", "");
     set_key_value_string("B", "3");
     EXPECT_EQ(write_config_file(f.c_str()), 0);
-    EXPECT_EQ(vt::read_file(f), "B=3\nA=\n");
+    EXPECT_EQ(vt::read_file(f), "B=3" + vt::text_eol + "A=" + vt::text_eol);
     initialize_config();
     EXPECT_EQ(write_config_file(f.c_str()), 0);
     EXPECT_EQ(vt::read_file(f), "");

@@ -11,6 +11,20 @@
 
 namespace vt {
 
+// Line end of files written in text mode.
+#ifdef _WIN32  // the C runtime stores a line end as CR LF there
+inline const std::string text_eol = "\r\n";
+#else
+inline const std::string text_eol = "\n";
+#endif
+
+// The path with every backslash turned into "/", as folder variables give it.
+inline std::string forward_slashes(std::string p) {
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
 class TestInstall {
 public:
     explicit TestInstall(int print_level = 1) {

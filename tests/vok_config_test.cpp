@@ -77,7 +77,7 @@ TEST(Layout, StartUpCreatesTheSettingsFileOnceEvenThroughALink) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(plat_run(run.c_str()), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(vt::read_file(inst + "/vok.cfg"), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
+    EXPECT_EQ(vt::read_file(inst + "/vok.cfg"), "VOK_DEFAULT_TARGET=" + vt::text_eol + "VOK_PRINT_LEVEL=1" + vt::text_eol);
 
     vt::write_file(inst + "/vok.cfg", "VOK_PRINT_LEVEL=2\n");
     testing::internal::CaptureStdout();
@@ -107,7 +107,8 @@ TEST(Settings, DefaultTargetKeepsThePrintLevel) {
     EXPECT_EQ(is_default_target(t1), 0);
 
     EXPECT_EQ(set_default_target(t1), 0);
-    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=rs_tc\nVOK_PRINT_LEVEL=2\n");
+    const std::string& eol = vt::text_eol;
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=rs_tc" + eol + "VOK_PRINT_LEVEL=2" + eol);
     EXPECT_STREQ(get_default_target(), "rs_tc");
     EXPECT_EQ(does_default_target_exist(), 1);
     EXPECT_EQ(is_default_target(t1), 1);
@@ -119,7 +120,7 @@ TEST(Settings, DefaultTargetKeepsThePrintLevel) {
     EXPECT_EQ(get_print_level(), 2);
 
     EXPECT_EQ(reset_default_target(), 0);
-    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=" + eol + "VOK_PRINT_LEVEL=1" + eol);
     EXPECT_STREQ(get_default_target(), "");
     EXPECT_EQ(get_print_level(), 2);  // the running process keeps its level
 }
@@ -247,9 +248,11 @@ TEST(DataFolder, FilteredCommandOutput) {
         else
             EXPECT_EQ(r, nullptr) << c.args;
     }
+#ifndef _WIN32  // there the command processor starts even when the program is missing
     testing::internal::CaptureStdout();
     EXPECT_EQ(execute_filter_output("\"/no/such/program\" x", "x"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Failed to run command!\n");
+#endif
 }
 
 #ifndef _WIN32  // the POSIX local application-data folder
@@ -378,7 +381,7 @@ TEST_F(TagChecker, HomeUnsetOrEmptyStaysAsWritten) {
 TEST_F(TagChecker, ValuesAreExpandedInTurnButNeverWithoutEnd) {
     {
         vt::ScopedEnv home("HOME", "#{VOK_HOME}/h");
-        EXPECT_EQ(expand("#{HOME}"), inst.dir() + "/h");
+        EXPECT_EQ(expand("#{HOME}"), vt::forward_slashes(inst.dir()) + "/h");
     }
     for (const char* self : {"x#{HOME}", "#{HOME}", "#{HOME}#{HOME}"}) {
         vt::ScopedEnv home("HOME", self);
@@ -396,7 +399,8 @@ TEST_F(TagChecker, SdkFolders) {
     std::string data = inst.sdk_root() + "/data";
     vt::fs::create_directories(data);
     vt::write_file(inst.sdk_root() + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + data + "\n");
-    EXPECT_EQ(expand("#{SDK_INSTALLED_PATH}|#{SDK_DATA_PATH}"), inst.sdk_root() + "|" + data);
+    EXPECT_EQ(expand("#{SDK_INSTALLED_PATH}|#{SDK_DATA_PATH}"),
+              vt::forward_slashes(inst.sdk_root()) + "|" + vt::forward_slashes(vt::fs::canonical(data).string()));
 }
 
 }  // namespace
