@@ -15,4 +15,6 @@ ensure_packages() {
 }
 
 VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-                    libxml2-dev libgtest-dev libbenchmark-dev)
+                    libxml2-dev libgtest-dev libbenchmark-dev
+                    # the sample SDK's toolchains and the armel device's runner
+                    make llvm gcc-arm-linux-gnueabi libc6-dev-armel-cross qemu-user)
