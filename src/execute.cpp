@@ -127,11 +127,17 @@ struct command_buffer {
     char* text;
     size_t size;  // capacity in bytes
     size_t len;
+    bool batch;            // the words go to a batch script
+    std::string unsafe;    // first word the command processor would act on
 };
 
 // Appends a space and the text in double quotes; grows the block by the
 // piece's length when it would not fit with its terminator.
 void append_word(command_buffer* cmd, const std::string& text) {
+    // The command processor ends a quoted part at any double quote and
+    // expands %NAME% even inside one; no escaping protects either.
+    if (cmd->batch && cmd->unsafe.empty() && text.find_first_of("\"%") != std::string::npos)
+        cmd->unsafe = text;
     size_t n = text.size() + 3;
     if (cmd->size < cmd->len + n + 1) {
         size_t grown = cmd->size + n;
@@ -205,6 +211,37 @@ std::string start_of_command(execute* ex, std::string* script_path) {
     return std::string();
 }
 
+void append_inputs(command_buffer* cmd, execute_input* input_list, execute_env* env,
+                   const char* program) {
+    for (execute_input* in = input_list; in; in = in->next) {
+        const char* type = in->type ? in->type : "";
+        if (std::strcmp(type, "tag") == 0) {
+            append_tag(cmd, in, program);
+        } else if (std::strcmp(type, "variable") == 0) {
+            append_variable(cmd, in, env);
+        } else if (std::strcmp(type, "string") == 0) {
+            append_word(cmd, word_text(in->value ? in->value : ""));
+        } else {
+            vok_error(28, in->type ? in->type : "(null)", 0);
+        }
+    }
+}
+
+// The first word of the last batch step that the command processor would
+// act on; empty when there was none.
+std::string unsafe_batch_word;
+
+// Appends the words of the inputs to cmd (capacity cmd_size); returns the
+// buffer to use from then on, which may have moved.
+char* append_arguments(char* cmd, int cmd_size, execute_input* input_list, execute_env* env,
+                       const char* program) {
+    command_buffer buf = {cmd, static_cast<size_t>(cmd_size), std::strlen(cmd), is_bat(program),
+                          std::string()};
+    append_inputs(&buf, input_list, env, program);
+    unsafe_batch_word = buf.unsafe;
+    return buf.text;
+}
+
 int execute_step(execute* ex, execute_env* env) {
     std::string script_path;
     std::string start = start_of_command(ex, &script_path);
@@ -215,10 +252,16 @@ int execute_step(execute* ex, execute_env* env) {
     std::memcpy(cmd, start.c_str(), start.size() + 1);
     cmd = append_arguments(cmd, static_cast<int>(size), ex->input_list, env, ex->script_name);
 
-    VOK_PRINTF(2, "CMD : %s\n", cmd);
-    std::fflush(stdout);  // our lines come before what the program prints
-    int result = plat_run(cmd);
-    VOK_PRINTF(2, "return : %d\n", result);
+    int result = -1;
+    if (unsafe_batch_word.empty()) {
+        VOK_PRINTF(2, "CMD : %s\n", cmd);
+        result = plat_run(cmd);
+        VOK_PRINTF(2, "return : %d\n", result);
+    } else {
+        std::string msg = "batch step not run: the command processor would change the value " +
+                          unsafe_batch_word;
+        vok_error(99, msg.c_str(), 0);
+    }
     if (!script_path.empty()) remove_file(&script_path[0]);
     std::free(cmd);
     return result;
@@ -258,34 +301,23 @@ void remove_execute_env(execute_env* list) {
     }
 }
 
-char* append_arguments(char* cmd, int cmd_size, execute_input* input_list, execute_env* env,
-                       const char* program) {
-    command_buffer buf = {cmd, static_cast<size_t>(cmd_size), std::strlen(cmd)};
-    for (execute_input* in = input_list; in; in = in->next) {
-        const char* type = in->type ? in->type : "";
-        if (std::strcmp(type, "tag") == 0) {
-            append_tag(&buf, in, program);
-        } else if (std::strcmp(type, "variable") == 0) {
-            append_variable(&buf, in, env);
-        } else if (std::strcmp(type, "string") == 0) {
-            append_word(&buf, word_text(in->value ? in->value : ""));
-        } else {
-            vok_error(28, in->type ? in->type : "(null)", 0);
-        }
-    }
-    return buf.text;
-}
-
 char* write_script(const char* program, const char* script) {
     std::string content;
-    if (!is_bat(program)) {
+    if (is_bat(program)) {
+        // Batch files keep the command processor's CR LF line ends.
+        content += "\r\n";
+        for (const char* p = script; *p; ++p) {
+            if (*p == '\n' && (p == script || p[-1] != '\r')) content += '\r';
+            content += *p;
+        }
+        content += "\r\n";
+    } else {
         content += "#!";
         content += program;
+        content += "\n\n";
+        content += script;
         content += "\n";
     }
-    content += "\n";
-    content += script;
-    content += "\n";
     // Another build may have drawn the same name: take a fresh one rather
     // than run or delete its script.
     char* path = NULL;

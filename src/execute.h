@@ -44,9 +44,5 @@ void remove_execute_env(execute_env* list);
 int execute_all_steps(execute* ex_list, execute_env* env);
 // Writes a new script file for program; its path (module buffer).
 char* write_script(const char* program, const char* script);
-// Module internal, exposed for the tests: appends one double-quoted word per
-// input to cmd (capacity cmd_size); returns the buffer to use from then on.
-char* append_arguments(char* cmd, int cmd_size, execute_input* input_list, execute_env* env,
-                       const char* program);
 
 #endif
