@@ -303,21 +303,14 @@ void remove_execute_env(execute_env* list) {
 
 char* write_script(const char* program, const char* script) {
     std::string content;
-    if (is_bat(program)) {
-        // Batch files keep the command processor's CR LF line ends.
-        content += "\r\n";
-        for (const char* p = script; *p; ++p) {
-            if (*p == '\n' && (p == script || p[-1] != '\r')) content += '\r';
-            content += *p;
-        }
-        content += "\r\n";
-    } else {
+    if (!is_bat(program)) {
         content += "#!";
         content += program;
-        content += "\n\n";
-        content += script;
         content += "\n";
     }
+    content += "\n";
+    content += script;
+    content += "\n";
     // Another build may have drawn the same name: take a fresh one rather
     // than run or delete its script.
     char* path = NULL;
