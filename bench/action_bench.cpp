@@ -1,6 +1,7 @@
 // Times an action of 200 binary steps running /bin/true against a bare loop
 // that spawns /bin/true 200 times and waits, and a /bin/sh loop doing the
-// same, in one run. Prints the median of several rounds of each.
+// same, in one run. Prints the median of several rounds of each (argument:
+// the number of rounds, default 9).
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -24,7 +25,6 @@ extern char** environ;
 namespace {
 
 const int kSteps = 200;
-const int kRounds = 9;
 
 double now_ms() {
     using namespace std::chrono;
@@ -76,7 +76,8 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     char tmpl[] = "/tmp/vok-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     std::string root = tmpl;
@@ -101,7 +102,7 @@ int main() {
     action_run();
     bare_loop();
     std::vector<double> act, bare, shell;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         act.push_back(action_run());
         bare.push_back(bare_loop());
         shell.push_back(shell_loop());
@@ -110,7 +111,7 @@ int main() {
     std::printf("action, %d binary steps of /bin/true: %8.1f ms (%.3f ms per step)\n", kSteps, a, a / kSteps);
     std::printf("bare posix_spawn loop, %d runs:       %8.1f ms (%.3f ms per run)\n", kSteps, b, b / kSteps);
     std::printf("/bin/sh loop, %d runs:                %8.1f ms\n", kSteps, s);
-    std::printf("action / bare loop: %.2fx (median of %d rounds; target 1.3x)\n", a / b, kRounds);
+    std::printf("action / bare loop: %.2fx (median of %d rounds; target 1.3x)\n", a / b, rounds);
 
     finalize_target_mgt();
     finalize_toolchain_mgt();
