@@ -24,7 +24,7 @@ TEST(Text, Trim) {
         const char* want;
         size_t skipped;
     } cases[] = {
-        {"  a b \t\n", "a b", 2}, {"x \n", "x", 0},      {" \t\n \n", "", 5},
+        {"  a b \t\n", "a b", 2}, {"x \n", "x", 0},      {" \t\n \n", "", 0},
         {"a\r\n", "a\r", 0},      {"\na", "\na", 0},     {"\t a", "a", 2},
         {"", "", 0},
     };
@@ -33,7 +33,7 @@ TEST(Text, Trim) {
         snprintf(buf, sizeof buf, "%s", c.in);
         char* r = trim(buf);
         EXPECT_STREQ(r, c.want) << c.in;
-        EXPECT_EQ(static_cast<size_t>(r - buf), std::min(c.skipped, std::strlen(buf))) << c.in;
+        EXPECT_EQ(static_cast<size_t>(r - buf), c.skipped) << c.in;
     }
 }
 
@@ -219,6 +219,17 @@ TEST(Files, RemoveRefusesPathsItCannotQuoteWhole) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
     EXPECT_TRUE(vt::exists(keep));
+
+    // The command buffer holds 254 characters: the longest command runs.
+    size_t fixed = std::strlen(PLAT_REMOVE_FILE_FMT) - 2 + tmp.path().size() + 1;
+    for (size_t len : {size_t(254), size_t(255)}) {
+        std::string p = tmp.path() + PLAT_SEP_STR + std::string(len - fixed, 'n');
+        vt::write_file(p, "x");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(remove_file(&p[0]), len == 254 ? 0 : -1) << len;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(vt::exists(p), len != 254) << len;
+    }
 }
 
 TEST(Output, PrintLevels) {
