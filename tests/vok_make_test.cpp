@@ -1,0 +1,341 @@
+// End-to-end runs of the built vok_make, copied into a fixture installation
+// whose bin/vok is the argument recorder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+using vt::Installation;
+using vt::RunResult;
+using Words = std::vector<std::string>;
+
+const char APP_TARGET[] = "mobile-2.4-emulator_gcc-i386-app";
+
+// The installation most tests share: two 2.4 rootstraps (i386, armel) and a
+// 3.0 one for another toolchain type; GCC for i386 apps and armel libraries,
+// LLVM for i386 apps.
+void add_catalogue(const Installation& inst) {
+    inst.add_rootstrap({{"id", "mobile-2.4-emulator"}, {"name", "Zavri Emulator 2.4"}, {"version", "2.4"},
+                        {"architecture", "i386"}, {"supportToolchainType", "zavri.gcc"}});
+    inst.add_rootstrap({{"id", "mobile-2.4-device"}, {"name", "Zavri Device 2.4"}, {"version", "2.4"},
+                        {"architecture", "armel"}, {"supportToolchainType", "zavri.gcc"}});
+    inst.add_rootstrap({{"id", "mobile-3.0-emulator"}, {"name", "Zavri Emulator 3.0"}, {"version", "3.0"},
+                        {"architecture", "i386"}, {"supportToolchainType", "zavri.llvm"}});
+    inst.add_toolchain({{"id", "gcc-i386-app"}, {"name", "GCC-4.9"}, {"architecture", "i386"},
+                        {"toolchainType", "zavri.gcc"}},
+                       {{"PROJECT_TYPE", vt::artefact_type("app")}});
+    inst.add_toolchain({{"id", "gcc-armel-lib"}, {"name", "GCC-4.9"}, {"architecture", "armel"},
+                        {"toolchainType", "zavri.gcc"}},
+                       {{"PROJECT_TYPE", vt::artefact_type("sharedLib")}});
+    inst.add_toolchain({{"id", "gcc-armel-libx"}, {"name", "GCC-4.9"}, {"architecture", "armel"},
+                        {"toolchainType", "zavri.gcc"}},
+                       {{"PROJECT_TYPE", vt::artefact_type("sharedLibX")}});
+    inst.add_toolchain({{"id", "llvm-i386-app"}, {"name", "LLVM-3.6"}, {"architecture", "i386"},
+                        {"toolchainType", "zavri.llvm"}},
+                       {{"PROJECT_TYPE", vt::artefact_type("app")}});
+}
+
+class VokMake : public ::testing::Test {
+protected:
+    explicit VokMake(const std::string& sdk_name = "sdk") : inst(sdk_name) {}
+    void SetUp() override {
+        add_catalogue(inst);
+        inst.install_command("vok_make");
+        inst.install_recorder("vok");
+        debug = inst.add_project("app", vt::manifest_xml("org.example.app"));
+    }
+    RunResult run(const Words& args) { return run_from(debug, args); }
+    RunResult run_from(const std::string& dir, const Words& args) {
+        Words words{inst.bin("vok_make")};
+        words.insert(words.end(), args.begin(), args.end());
+        return vt::run_in(dir, words);
+    }
+    std::vector<Words> recorded() const { return vt::read_argrec(inst.argrec_log()); }
+    std::string proj() const { return (vt::fs::path(debug).parent_path()).string(); }
+    // The words vok must receive for a build.
+    Words expected(const std::string& target, const std::string& ops, const std::string& proj_path,
+                   const std::string& app_id, const std::string& config = "Debug") const {
+        return {"action", target, "--", "make", "-options=" + ops, "-cliprojpath=" + proj_path,
+                "-clisdkpath=" + inst.sdk_root(), "-cliappid=" + app_id, "-clibuildconfig=" + config};
+    }
+
+    Installation inst;
+    std::string debug;
+};
+
+const Words PLATFORM_APP{"-v", "2.4", "-a", "i386", "-t", "GCC-4.9", "-p", "app"};
+
+Words with(Words a, const Words& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(VokMake, DelegatesTheRequestedBuild) {
+    struct Case {
+        const char* what;
+        Words args;
+        std::string target, ops, app_id, config;
+    };
+    const Case cases[] = {
+        {"by platform, free arguments joined", with(PLATFORM_APP, {"all", "-j4"}), APP_TARGET, "all -j4",
+         "org.example.app", "Debug"},
+        {"long names, the last value wins",
+         {"--arch", "armel", "--arch", "i386", "--toolchain", "GCC-4.9", "--version", "2.4", "--project_type",
+          "app", "--configuration", "Release"},
+         APP_TARGET, "", "org.example.app", "Release"},
+        {"only whole words are options", with(PLATFORM_APP, {"--arch=armel", "-ai386", "--ARCH"}), APP_TARGET,
+         "--arch=armel -ai386 --ARCH", "org.example.app", "Debug"},
+        {"a value may begin with a dash", {"-v", "2.4", "-a", "i386", "-t", "GCC-4.9", "-p", "app", "-c", "-h"},
+         APP_TARGET, "", "org.example.app", "-h"},
+        {"empty free arguments keep their separators", with({"", "all", "", "x"}, PLATFORM_APP), APP_TARGET,
+         "all  x", "org.example.app", "Debug"},
+        {"an empty configuration is Debug", with(PLATFORM_APP, {"-c", ""}), APP_TARGET, "", "org.example.app",
+         "Debug"},
+        {"platform name narrows the choice", with(PLATFORM_APP, {"-n", "Zavri Emulator 2.4"}), APP_TARGET, "",
+         "org.example.app", "Debug"},
+        {"another toolchain type picks its rootstrap", {"-v", "3.0", "-a", "i386", "-t", "LLVM-3.6", "-p", "app"},
+         "mobile-3.0-emulator_llvm-i386-app", "", "org.example.app", "Debug"},
+        {"by rootstrap id, version ignored, library without manifest read",
+         {"-r", "mobile-2.4-device", "-v", "9.9", "-a", "armel", "-t", "GCC-4.9", "-p", "sharedLib", "all"},
+         "mobile-2.4-device_gcc-armel-lib", "all", "", "Debug"},
+        {"rootstrap id pairs with any toolchain type",
+         {"-r", "mobile-3.0-emulator", "-a", "i386", "-t", "GCC-4.9", "-p", "app"},
+         "mobile-3.0-emulator_gcc-i386-app", "", "org.example.app", "Debug"},
+        {"any type beginning with a library word is a library",
+         {"-v", "2.4", "-a", "armel", "-t", "GCC-4.9", "-p", "sharedLibX"}, "mobile-2.4-device_gcc-armel-libx", "",
+         "", "Debug"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::fs::remove(inst.argrec_log());
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::vector<Words> runs = recorded();
+        ASSERT_EQ(runs.size(), 1u) << r.out;
+        EXPECT_EQ(runs[0], expected(c.target, c.ops, proj(), c.app_id, c.config));
+    }
+}
+
+TEST_F(VokMake, PrintsTheSummaryThenCreatesTheTargetOnce) {
+    const std::string summary_tail = "ARCHITECTURE\t: i386\nTOOLCHAIN\t: GCC-4.9\nBUILD_CONFIG\t: Debug\n"
+                                     "PROJECT_TYPE\t: app\nPROJECT_PATH\t: " + proj() + "\nSDK_PATH\t: " +
+                                     inst.sdk_root() + "\nAPPLICATION_ID\t: org.example.app\n";
+    RunResult first = run(PLATFORM_APP);
+    EXPECT_EQ(first.out, "PLATFORM_VER\t: 2.4\n" + summary_tail + "Info: Target has created. [" + APP_TARGET + "]\n");
+    EXPECT_TRUE(vt::exists(inst.plugin_file(APP_TARGET)));
+
+    RunResult second = run(PLATFORM_APP);
+    EXPECT_EQ(second.out, "PLATFORM_VER\t: 2.4\n" + summary_tail);
+    ASSERT_EQ(recorded().size(), 2u);
+    EXPECT_EQ(recorded()[1], recorded()[0]);
+
+    // Every optional line, and the empty id of a library project.
+    RunResult lib = run({"-v", "2.4", "-n", "Any", "-r", "mobile-2.4-device", "-a", "armel", "-t", "GCC-4.9", "-p",
+                         "sharedLib", "-c", "Release"});
+    EXPECT_EQ(lib.out, "PLATFORM_VER\t: 2.4\nPLATFORM_NAME\t: Any\nROOTSTRAP_ID\t: mobile-2.4-device\n"
+                       "ARCHITECTURE\t: armel\nTOOLCHAIN\t: GCC-4.9\nBUILD_CONFIG\t: Release\n"
+                       "PROJECT_TYPE\t: sharedLib\nPROJECT_PATH\t: " + proj() + "\nSDK_PATH\t: " + inst.sdk_root() +
+                       "\nAPPLICATION_ID\t: \nInfo: Target has created. [mobile-2.4-device_gcc-armel-lib]\n");
+}
+
+TEST_F(VokMake, UsesAnExistingTargetAsItStands) {
+    // The descriptor names another pair: a target is found by its id alone.
+    inst.add_target(APP_TARGET, "mobile-2.4-device", "gcc-armel-lib");
+    RunResult r = run(PLATFORM_APP);
+    EXPECT_EQ(r.out.find("Info: Target has created."), std::string::npos) << r.out;
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0][1], APP_TARGET);
+}
+
+const std::string USAGE_AND_EXAMPLES =
+    "Usage: \tvok_make\t[-v|--version]\t\t\t*platform version\n\t\t\t[-n|--name]\t\t\tplatform name\n"
+    "\t\t\t[-r|--root_id]\t\t\t*rootstrap id\n\t\t\t[-a|--arch]\t\t\t*architecture\n"
+    "\t\t\t[-t|--toolchain]\t\t*toolchain\n\t\t\t[-p|--project_type]\t\t*project type (app/sharedLib/staticLib)\n"
+    "\t\t\t[-c|--configuration]\t\tbuild configuration (Debug/Release)\n\t\t\tmake option\n"
+    "\n"
+    "Examples: \n\t$ vok_make -v \"Mobile 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all\n"
+    "\t$ vok_make -v \"Mobile 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" clean\n"
+    "\t$ vok_make -v \"Mobile 2.4\" -a \"armel\" -t \"GCC-4.9\" -p \"sharedLib\" all -j4\n"
+    "\t$ vok_make -v \"Mobile 2.4\" -n \"Zavri Emulator 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all\n"
+    "\t$ vok_make -r \"mobile-2.4-emulator.core\" -a \"armel\" -t \"GCC-4.9\" -p \"sharedLib\" all -j4\n";
+
+TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
+    struct Case {
+        const char* what;
+        Words args;
+        std::string out;  // the whole output, or its end after the summary
+        bool whole;
+    };
+    const std::string no_toolchain = "Error: Toolchain, architecture and project_type should be set.\n";
+    const Case cases[] = {
+        {"no arguments", {}, no_toolchain, true},
+        {"-h as a value is no help", {"-a", "i386", "-t", "-h"}, no_toolchain, true},
+        {"no project type", {"-v", "2.4", "-a", "i386", "-t", "GCC-4.9"}, no_toolchain, true},
+        {"no platform", {"-a", "i386", "-t", "GCC-4.9", "-p", "app"},
+         "Error: Platform version or rootstrap ID should be set.\n", true},
+        {"value option without its value", {"-v", "2.4", "-a"}, USAGE_AND_EXAMPLES, true},
+        {"make options longer than their field",
+         with(PLATFORM_APP, {std::string(700, 'a'), std::string(700, 'b'), std::string(700, 'c')}),
+         "Error: Make options are longer than 2048 characters.\n", true},
+        {"no such toolchain", {"-v", "2.4", "-a", "i386", "-t", "GCC-9", "-p", "app"},
+         "Error: Failed to get toolchain list.\nError: Failed to create target.\n", false},
+        {"toolchain for another architecture", {"-v", "2.4", "-a", "i386", "-t", "GCC-4.9", "-p", "sharedLib"},
+         "Error: Failed to get toolchain list.\nError: Failed to create target.\n", false},
+        {"platform name compared with its case", with(PLATFORM_APP, {"-n", "zavri emulator 2.4"}),
+         "Error: Failed to get rootstrap list.\nError: Failed to create target.\n", false},
+        {"no rootstrap supports the toolchain's type",
+         {"-v", "3.0", "-a", "i386", "-t", "GCC-4.9", "-p", "app"},
+         "Error: Failed to get rootstrap list.\nError: Failed to create target.\n", false},
+        {"no such rootstrap id", {"-r", "mobile-2.4", "-a", "i386", "-t", "GCC-4.9", "-p", "app"},
+         "Error: Failed to get rootstrap list.\nError: Failed to create target.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = run(c.args);
+        EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+        if (c.whole) {
+            EXPECT_EQ(r.out, c.out);
+        } else {
+            ASSERT_GE(r.out.size(), c.out.size()) << r.out;
+            EXPECT_EQ(r.out.substr(r.out.size() - c.out.size()), c.out);
+            EXPECT_EQ(r.out.rfind("PLATFORM_VER\t: ", 0), 0u) << "summary first";
+        }
+    }
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+}
+
+// The values of one kind in the order the registry loads the descriptors (the
+// folder listing's), each once.
+std::string listed(const Installation& inst, const std::vector<std::pair<std::string, std::string>>& by_file) {
+    std::vector<std::string> names;
+    plat_list_dir(inst.plugin_dir().c_str(), &names);
+    std::vector<std::string> seen;
+    std::string out;
+    for (const auto& n : names)
+        for (const auto& f : by_file)
+            if (n == f.first + ".xml" && std::find(seen.begin(), seen.end(), f.second) == seen.end()) {
+                seen.push_back(f.second);
+                out += f.second + ", ";
+            }
+    return out;
+}
+
+TEST_F(VokMake, HelpEndsTheReadingAndListsTheCatalogue) {
+    std::string lists =
+        "Platform Versions:\t" +
+        listed(inst, {{"mobile-2.4-emulator", "2.4"}, {"mobile-2.4-device", "2.4"}, {"mobile-3.0-emulator", "3.0"}}) +
+        "\nToolchains:\t\t" +
+        listed(inst, {{"gcc-i386-app", "GCC-4.9"}, {"gcc-armel-lib", "GCC-4.9"}, {"gcc-armel-libx", "GCC-4.9"},
+                      {"llvm-i386-app", "LLVM-3.6"}}) +
+        "\nArchitectures:\t\t" +
+        listed(inst, {{"gcc-i386-app", "i386"}, {"gcc-armel-lib", "armel"}, {"gcc-armel-libx", "armel"},
+                      {"llvm-i386-app", "i386"}}) +
+        "\n";
+    for (const Words& args : {Words{"-h"}, with(PLATFORM_APP, {"all", "--help", "-a"})}) {
+        RunResult r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, USAGE_AND_EXAMPLES + "\n" + lists);
+    }
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+
+    Installation empty;
+    empty.install_command("vok_make");
+    RunResult r = vt::run_in(empty.workspace(), {empty.bin("vok_make"), "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, USAGE_AND_EXAMPLES + "\nPlatform Versions:\t\nToolchains:\t\t\nArchitectures:\t\t\n");
+}
+
+TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
+    struct Case {
+        const char* what;
+        std::string manifest;  // empty: no manifest file
+        std::string app_id;
+        std::string line;  // printed before the summary
+    };
+    const Case cases[] = {
+        {"ui application", vt::manifest_xml("org.example.app"), "org.example.app", ""},
+        {"service application when the ui one has none",
+         "<manifest><ui-application appid=\"\"/><service-application appid=\"org.example.svc\"/></manifest>",
+         "org.example.svc", ""},
+        {"first of two ui applications",
+         "<manifest><ui-application appid=\"one\"/><ui-application appid=\"two\"/></manifest>", "one", ""},
+        {"no manifest", "", "", "Info: The zavri-manifest.xml file does not exist: "},
+        {"malformed manifest", "<manifest><ui-application appid=\"x\">",
+         "", "Error: Error is occurred while getting ID from zavri-manifest.xml file: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::fs::remove(inst.argrec_log());
+        vt::fs::remove(proj() + "/zavri-manifest.xml");
+        if (!c.manifest.empty()) vt::write_file(proj() + "/zavri-manifest.xml", c.manifest);
+        RunResult r = run(PLATFORM_APP);
+        EXPECT_EQ(r.status, 0) << r.out;
+        if (!c.line.empty()) EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+        ASSERT_EQ(recorded().size(), 1u);
+        EXPECT_EQ(recorded()[0], expected(APP_TARGET, "", proj(), c.app_id));
+    }
+}
+
+TEST_F(VokMake, EndsWithZeroOnlyWhenTheBuildSucceeded) {
+    for (const char* status : {"0", "1", "2"}) {
+        vt::set_env("ARGREC_STATUS", status);
+        RunResult r = run(PLATFORM_APP);
+        if (std::string(status) == "0")
+            EXPECT_EQ(r.status, 0);
+        else
+            EXPECT_TRUE(vt::is_status_minus_one(r.status)) << status << " gave " << r.status;
+    }
+    vt::set_env("ARGREC_STATUS", "0");
+    EXPECT_EQ(recorded().size(), 3u);
+    vt::fs::remove(inst.bin("vok"));
+    EXPECT_TRUE(vt::is_status_minus_one(run(PLATFORM_APP).status));
+}
+
+TEST_F(VokMake, PassesEveryValueAsOneIntactWord) {
+    const std::string marker = inst.root() + "/ran";
+    const std::string ops = "CFLAGS=\"-DX=1\" $HOME $(touch " + marker + ") `id` ; | & back\\\\\" dir\\";
+    RunResult r = run(with(PLATFORM_APP, {ops, "-c", "Rel \"x\\"}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0], expected(APP_TARGET, ops, proj(), "org.example.app", "Rel \"x\\"));
+    EXPECT_FALSE(vt::exists(marker));
+}
+
+TEST_F(VokMake, RefusesABuildCommandThatDoesNotFit) {
+    RunResult r = run(with(PLATFORM_APP, {std::string(2000, 'o')}));
+    EXPECT_TRUE(vt::is_status_minus_one(r.status));
+    const std::string tail = "Error: The build command is longer than 2048 characters.\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+}
+
+#ifndef _WIN32
+// Windows folder names cannot hold a double quote.
+TEST_F(VokMake, PassesAProjectFolderHoldingQuotes) {
+    std::string quoted = inst.add_project("my \"app\"\\", vt::manifest_xml("org.example.q"));
+    RunResult r = run_from(quoted, PLATFORM_APP);
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0], expected(APP_TARGET, "", inst.workspace() + "/my \"app\"\\", "org.example.q"));
+}
+#endif
+
+class VokMakeInSpacedSdk : public VokMake {
+protected:
+    VokMakeInSpacedSdk() : VokMake("My SDK") {}
+};
+
+TEST_F(VokMakeInSpacedSdk, RunsVokFromAnInstallationWithBlanks) {
+    RunResult r = run(with(PLATFORM_APP, {"all"}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0], expected(APP_TARGET, "all", proj(), "org.example.app"));
+}
+
+}  // namespace
