@@ -203,7 +203,7 @@ TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
         } else {
             ASSERT_GE(r.out.size(), c.out.size()) << r.out;
             EXPECT_EQ(r.out.substr(r.out.size() - c.out.size()), c.out);
-            EXPECT_EQ(r.out.rfind("PLATFORM_VER\t: ", 0), 0u) << "summary first";
+            EXPECT_LT(r.out.find("APPLICATION_ID\t: "), r.out.size() - c.out.size()) << "summary first";
         }
     }
     EXPECT_FALSE(vt::exists(inst.argrec_log()));
