@@ -398,15 +398,17 @@ char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* ty
 int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
                          const char* ops, const char* proj_path, const char* sdk_path,
                          const char* app_id, const char* build_config) {
-    std::string line = as_word(std::string(install_dir) + "/bin/vok");
+    cmd[0] = '\0';
+    std::string program = std::string(install_dir) + "/bin/vok";
+    // The program word has no escape for a double quote: it cannot be passed.
+    if (program.find('"') != std::string::npos) return -2;
+    std::string line = program.find_first_of(" \t") == std::string::npos ? program : "\"" + program + "\"";
     line += " action " + as_word(target_id) + " -- make";
     line += " -options=\"" + escape_in_quotes(ops) + "\"";
     line += " -cliprojpath=\"" + escape_in_quotes(proj_path) + "\"";
     line += " -clisdkpath=\"" + escape_in_quotes(sdk_path) + "\"";
     line += " -cliappid=\"" + escape_in_quotes(app_id) + "\"";
     line += " -clibuildconfig=\"" + escape_in_quotes(build_config) + "\"";
-    if (size == 0) return -1;
-    cmd[0] = '\0';
     if (line.size() > size - 1) return -1;
     memcpy(cmd, line.c_str(), line.size() + 1);
     return 0;

@@ -60,10 +60,12 @@ string_list* get_rootstrap(char* name, char* ver, char* arch, char* tool_type);
 char* get_target(char* name, char* ver, char* arch, char* toolname, char* type);
 char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* type);
 
-// The delegated build command. The program path, the target id and each value
-// are inserted so that the command line splits back into exactly these words
-// by the Windows argument rules. Returns 0, or -1 when the command would not
-// fit size - 1 characters (cmd is then empty).
+// The delegated build command into cmd (size bytes, size > 0). The target id
+// and each value are inserted so that the command line splits back into
+// exactly these words by the Windows argument rules; the program path is
+// quoted when it holds a blank or a tab. Returns 0; -1 when the command would
+// not fit size - 1 characters; -2 when the program path holds a double quote,
+// which no command line can pass. cmd is empty on failure.
 int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
                          const char* ops, const char* proj_path, const char* sdk_path,
                          const char* app_id, const char* build_config);

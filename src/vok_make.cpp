@@ -197,8 +197,13 @@ int main(int argc, char** argv) {
     // Target creation was the last XML work of the run.
     xmlCleanupParser();
 
-    if (compose_make_command(cmd, sizeof cmd, get_install_dir(), ptarget_id, ops, pproj_path, psdk_path,
-                             app_id, build_configuration) != 0) {
+    int composed = compose_make_command(cmd, sizeof cmd, get_install_dir(), ptarget_id, ops, pproj_path,
+                                        psdk_path, app_id, build_configuration);
+    if (composed == -2) {
+        print_cli_error("The installation folder holds a double quote: vok cannot be run from it.");
+        return -1;
+    }
+    if (composed != 0) {
         print_too_long("The build command is", OPS_MAX);
         return -1;
     }

@@ -291,6 +291,9 @@ TEST(MakeCommand, RefusesWhatDoesNotFitInsteadOfCutting) {
     // Escaping counts: each quote takes two characters.
     EXPECT_EQ(compose("/i", "t", std::string((2048 - fixed) / 2 + 1, '"')), "<refused:>");
     EXPECT_EQ(compose("/i", "t", "x", "Debug", 10), "<refused:>");
+    std::vector<char> cmd(64, 'z');
+    EXPECT_EQ(compose_make_command(cmd.data(), cmd.size(), "/a\"b", "t", "", "", "", "", ""), -2);
+    EXPECT_EQ(cmd[0], '\0');
 }
 
 // Target resolution against catalogues loaded from a fixture installation.

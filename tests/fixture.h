@@ -16,7 +16,6 @@
 #ifndef VOK_TEST_FIXTURE_H
 #define VOK_TEST_FIXTURE_H
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,16 +26,6 @@
 namespace vt {
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;
-
-// Sets a variable of the process environment (seen by the programs it starts).
-inline void set_env(const std::string& name, const std::string& value) {
-#ifdef _WIN32
-    // The Windows runtime has no setenv.
-    _putenv_s(name.c_str(), value.c_str());
-#else
-    setenv(name.c_str(), value.c_str(), 1);
-#endif
-}
 
 inline std::string xml_escape(const std::string& s) {
     std::string out;
@@ -126,7 +115,7 @@ public:
         fs::create_directories(fs::path(install_dir_) / "bin");
         fs::create_directories(fs::path(install_dir_) / "plugins");
         fs::create_directories(workspace_);
-        set_env("ARGREC_LOG", argrec_log());
+        set_env("ARGREC_LOG", argrec_log().c_str());
         set_env("ARGREC_STATUS", "0");
     }
 

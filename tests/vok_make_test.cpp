@@ -275,7 +275,9 @@ TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
         if (!c.manifest.empty()) vt::write_file(proj() + "/zavri-manifest.xml", c.manifest);
         RunResult r = run(PLATFORM_APP);
         EXPECT_EQ(r.status, 0) << r.out;
-        if (!c.line.empty()) EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+        if (!c.line.empty()) {
+            EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+        }
         ASSERT_EQ(recorded().size(), 1u);
         EXPECT_EQ(recorded()[0], expected(APP_TARGET, "", proj(), c.app_id));
     }
@@ -285,10 +287,11 @@ TEST_F(VokMake, EndsWithZeroOnlyWhenTheBuildSucceeded) {
     for (const char* status : {"0", "1", "2"}) {
         vt::set_env("ARGREC_STATUS", status);
         RunResult r = run(PLATFORM_APP);
-        if (std::string(status) == "0")
+        if (std::string(status) == "0") {
             EXPECT_EQ(r.status, 0);
-        else
+        } else {
             EXPECT_TRUE(vt::is_status_minus_one(r.status)) << status << " gave " << r.status;
+        }
     }
     vt::set_env("ARGREC_STATUS", "0");
     EXPECT_EQ(recorded().size(), 3u);
