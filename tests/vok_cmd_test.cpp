@@ -1,0 +1,494 @@
+// The built `vok` command run in temporary installations: its texts, exit
+// statuses, the descriptors it writes and deletes and the settings file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+// One word of a command line by the Windows argument rules, which the
+// platform runner uses to split command lines on every OS.
+std::string quote(const std::string& w) {
+    if (!w.empty() && w.find_first_of(" \t\"") == std::string::npos) return w;
+    std::string r = "\"";
+    size_t slashes = 0;
+    for (char c : w) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        r.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+        r += c;
+        slashes = 0;
+    }
+    r.append(slashes * 2, '\\');
+    return r + "\"";
+}
+
+void set_env(const char* name, const std::string& value) {
+#ifdef _WIN32  // the Windows C runtime has no setenv
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+struct Output {
+    int status;
+    std::string out;
+};
+
+// Runs program with args (in folder cwd when given) and collects its
+// standard output, line ends made plain.
+Output run(const std::string& program, const Words& args, const std::string& cwd = "") {
+    std::string cmd = quote(program);
+    for (const auto& a : args) cmd += " " + quote(a);
+    char saved[4096] = "";
+    if (!cwd.empty()) {
+        EXPECT_EQ(0, plat_getcwd(saved, sizeof saved));
+        EXPECT_EQ(0, plat_chdir(cwd.c_str()));
+    }
+    Output r{-1, ""};
+    plat_pipe* p = plat_pipe_open(cmd.c_str());
+    EXPECT_NE(nullptr, p) << cmd;
+    if (p) {
+        char line[4096];
+        while (plat_pipe_read_line(p, line, sizeof line) == 0) r.out += line;
+        r.status = plat_pipe_close(p);
+    }
+    if (!cwd.empty()) {
+        EXPECT_EQ(0, plat_chdir(saved));
+    }
+    r.out.erase(std::remove(r.out.begin(), r.out.end(), '\r'), r.out.end());
+    return r;
+}
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The registry lists descriptors in the folder's own order, so id lists are
+// compared as sets of lines; the message before them must come first.
+void expect_report(const Output& r, const std::string& expected) {
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(expected.substr(0, expected.find('\n')), r.out.substr(0, r.out.find('\n')));
+    EXPECT_EQ(sorted_lines(expected), sorted_lines(r.out));
+}
+
+const char kUsageAll[] =
+    "usage\n"
+    "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>\n"
+    "vok remove {all|<target-plugin-id>}\n"
+    "vok select <target-plugin-id>\n"
+    "vok list [target|tool|root|*all]\n"
+    "vok show [<target-plugin-id>|target <target-plugin-id>|tool <toolchain-plugin-id>|root "
+    "<rootstrap-plugin-id>]\n"
+    "vok action <target-plugin-id> -- <action-name> <arguments>\n";
+
+std::string err007(const std::string& id) {
+    return "ERR007: The target \"" + id + "\" does not exist. See next avaiable target names.\n";
+}
+std::string err004(const std::string& id) {
+    return "ERR004: The toolchain \"" + id + "\" does not exist. See next avaiable toolchain names.\n";
+}
+std::string err003(const std::string& id) {
+    return "ERR003: The target rootstrap \"" + id +
+           "\" does not exist. See following avaiable target rootstraps.\n";
+}
+
+std::string target_xml(const std::string& id, const std::string& root, const std::string& tool) {
+    return "<?xml version=\"1.0\"?>\n<extension point=\"targetDefinition\"><target id=\"" + id +
+           "\" name=\"" + id + "\" rootstrapId=\"" + root + "\" toolchainId=\"" + tool +
+           "\"/></extension>\n";
+}
+
+// An installation below a temporary SDK root: bin/ with copies of the built
+// commands (the installation folder comes from the executable's real path),
+// plugins/ with rootstrap r1, toolchains t1 (type gcc, matching r1) and t2
+// (type llvm), and target r1_t1. t1's actions run the argument recorder.
+class Installation {
+public:
+    Installation() : inst_(tmp_.sub("sdk/tools/vok")) {
+        fs::create_directories(inst_ + "/bin");
+        for (const char* cmd : {"vok", "vok_make"}) {
+            std::string src = vt::command_path(cmd);
+            if (vt::exists(src)) fs::copy_file(src, bin(cmd));
+        }
+        const std::string rec = vt::helper_path("argrec");
+        const std::string missing = vt::helper_path("no-such-program");
+        write_plugin("r1.xml",
+                     "<?xml version=\"1.0\"?>\n<extension point=\"rootstrapDefinition\">"
+                     "<rootstrap id=\"r1\" name=\"Device\" version=\"2.4\" architecture=\"x86\" "
+                     "path=\"/sr/r1\" supportToolchainType=\"gcc\"><property key=\"K\" value=\"v\"/>"
+                     "</rootstrap></extension>\n");
+        write_plugin("t1.xml",
+                     "<?xml version=\"1.0\"?>\n<extension point=\"toolchainDefinition\">"
+                     "<toolchain id=\"t1\" name=\"GCC-9\" version=\"9\" architecture=\"x86\" "
+                     "path=\"/opt/gcc\" toolchainType=\"gcc\">"
+                     "<property key=\"PROJECT_TYPE\" value=\"org.zavri.nativecore.buildArtefactType.app\"/>"
+                     "<tool name=\"cc\" path=\"/opt/gcc/cc\" version=\"9.2\"/>"
+                     "<action name=\"make\"><execute binaryPath=\"" + rec + "\">"
+                     "<input type=\"string\" value=\"build\"/>"
+                     "<input type=\"variable\" value=\"options\"/>"
+                     "<input type=\"variable\" value=\"cliprojpath\"/>"
+                     "<input type=\"variable\" value=\"clisdkpath\"/>"
+                     "<input type=\"variable\" value=\"cliappid\"/>"
+                     "<input type=\"variable\" value=\"clibuildconfig\"/>"
+                     "</execute></action>"
+                     "<action name=\"clean\" predefined=\"YES\"><execute binaryPath=\"" + rec + "\">"
+                     "<input type=\"string\" value=\"clean\"/></execute></action>"
+                     "<action name=\"broken\"><execute binaryPath=\"" + missing + "\"/></action>"
+                     "</toolchain></extension>\n");
+        write_plugin("t2.xml",
+                     "<?xml version=\"1.0\"?>\n<extension point=\"toolchainDefinition\">"
+                     "<toolchain id=\"t2\" name=\"LLVM\" architecture=\"x86\" toolchainType=\"llvm\"/>"
+                     "</extension>\n");
+        write_plugin("r1_t1.xml", target_xml("r1_t1", "r1", "t1"));
+        log_ = tmp_.sub("argrec.log");
+        set_env("ARGREC_LOG", log_);
+        set_env("ARGREC_STATUS", "0");
+    }
+
+    Output vok(const Words& args) { return run(bin("vok"), args); }
+    std::string bin(const std::string& cmd) const {
+        return inst_ + "/bin/" + fs::path(vt::command_path(cmd)).filename().string();
+    }
+    std::string plugin(const std::string& name) const { return inst_ + "/plugins/" + name; }
+    void write_plugin(const std::string& name, const std::string& xml) { vt::write_file(plugin(name), xml); }
+    std::string settings() const {
+        std::string s = vt::read_file(inst_ + "/vok.cfg");
+        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+        return s;
+    }
+    std::vector<Words> recorded() const { return vt::read_argrec(log_); }
+    const vt::TempDir& tmp() const { return tmp_; }
+
+private:
+    vt::TempDir tmp_;
+    std::string inst_;
+    std::string log_;
+};
+
+const char kR1T1Info[] = "NAME=r1_t1\nROOTSTRAP_ID=r1\nTOOLCHAIN_ID=t1\n";
+
+TEST(VokCommand, NoOrUnknownCommandPrintsTheWholeUsage) {
+    Installation in;
+    for (const Words& args : {Words{}, Words{"help"}, Words{"build"}, Words{"List"}}) {
+        Output r = in.vok(args);
+        EXPECT_EQ(1, r.status) << args.size();
+        EXPECT_EQ(kUsageAll, r.out);
+    }
+}
+
+TEST(VokCommand, WrongWordsPrintThatCommandsUsage) {
+    struct Case {
+        Words args;
+        std::string usage;
+    };
+    const std::string create =
+        "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>";
+    const std::string show =
+        "vok show [<target-plugin-id>|target <target-plugin-id>|tool <toolchain-plugin-id>|root "
+        "<rootstrap-plugin-id>]";
+    const std::string action = "vok action <target-plugin-id> -- <action-name> <arguments>";
+    const std::string query = "vok query <target-plugin-id> <action-name>";
+    const std::string list = "vok list [target|tool|root|*all]";
+    const std::string remove = "vok remove {all|<target-plugin-id>}";
+    const Case cases[] = {
+        {{"action", "r1_t1", "make"}, action},
+        {{"action", "r1_t1", "make", "x"}, action},
+        {{"action", "r1_t1", "--"}, action},
+        {{"query", "r1_t1"}, query},
+        {{"query", "r1_t1", "make", "x"}, query},
+        {{"list", "targets"}, list},
+        {{"list", "tool", "t1"}, list},
+        {{"show", "tool"}, show},
+        {{"show", "r1_t1", "x"}, show},
+        {{"show", "tool", "t1", "x"}, show},
+        {{"create", "-root", "r1", "-tool", "t1"}, create},
+        {{"create", "-root", "r1", "-root", "r1", "x"}, create},
+        {{"create", "-root", "r1", "x", "y", "-tool"}, create},
+        {{"create", "r1", "t1", "x", "y", "z"}, create},
+        {{"remove"}, remove},
+        {{"remove", "r1_t1", "all"}, remove},
+        {{"select"}, "vok select <target-plugin-id>"},
+        {{"select", "r1_t1", "r1_t1"}, "vok select <target-plugin-id>"},
+    };
+    Installation in;
+    for (const Case& c : cases) {
+        Output r = in.vok(c.args);
+        EXPECT_EQ(1, r.status) << c.args[0] << " " << c.args.size();
+        EXPECT_EQ("ERR002: Invalid command options. See next usage.\nusage\n" + c.usage + "\n", r.out)
+            << c.args[0] << " " << c.args.size();
+    }
+    EXPECT_TRUE(vt::exists(in.plugin("r1_t1.xml")));
+    EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n", in.settings());
+}
+
+TEST(VokCommand, UnknownTargetIsReportedWithTheTargetList) {
+    Installation in;
+    const Words cases[] = {
+        {"action", "nope", "--", "make"}, {"query", "nope", "make"}, {"show", "nope"},
+        {"show", "target", "nope"},       {"remove", "nope"},        {"select", "nope"},
+    };
+    for (const Words& args : cases) {
+        Output r = in.vok(args);
+        EXPECT_EQ(1, r.status) << args[0];
+        EXPECT_EQ(err007("nope") + "r1_t1\n", r.out) << args[0];
+    }
+    EXPECT_TRUE(in.recorded().empty());
+    EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n", in.settings());
+}
+
+TEST(VokCommand, UnknownActionIsReported) {
+    struct Case {
+        Words args;
+        std::string action;
+    };
+    const Case cases[] = {
+        {{"action", "r1_t1", "--", "nope", "-a=1"}, "nope"},
+        {{"action", "r1_t1", "--", "Make"}, "Make"},
+        {{"query", "r1_t1", "nope"}, "nope"},
+    };
+    Installation in;
+    for (const Case& c : cases) {
+        Output r = in.vok(c.args);
+        EXPECT_EQ(1, r.status) << c.args[0];
+        EXPECT_EQ("ERR029 : \"" + c.action + "\" action is not defined.\n", r.out);
+    }
+    EXPECT_TRUE(in.recorded().empty());
+}
+
+TEST(VokCommand, ActionRunsWithTheWordsAfterItsName) {
+    Installation in;
+    Output r = in.vok({"action", "r1_t1", "--", "make", "-options=all -j4", "-cliprojpath=/w/p q",
+                    "-cliappid=org.app", "-clibuildconfig=Release"});
+    EXPECT_EQ(0, r.status);
+    // clisdkpath was not given: the step goes on without it.
+    EXPECT_EQ("WARNING : this action needs \"clisdkpath\" argument.\n", r.out);
+    auto runs = in.recorded();
+    ASSERT_EQ(1u, runs.size());
+    EXPECT_EQ((Words{"build", "all -j4", "/w/p q", "org.app", "Release"}), runs[0]);
+
+    // A predefined action runs by name too.
+    EXPECT_EQ(0, in.vok({"action", "r1_t1", "--", "clean"}).status);
+    runs = in.recorded();
+    ASSERT_EQ(2u, runs.size());
+    EXPECT_EQ(Words{"clean"}, runs[1]);
+}
+
+TEST(VokCommand, ActionStatusBecomesTheExitStatus) {
+    struct Case {
+        const char* action;
+        const char* step_status;
+        int exit_status;
+    };
+    // A step that cannot start has no status of its own: the command fails with 1.
+    const Case cases[] = {{"clean", "0", 0}, {"clean", "7", 7}, {"clean", "255", 255}, {"broken", "0", 1}};
+    Installation in;
+    for (const Case& c : cases) {
+        set_env("ARGREC_STATUS", c.step_status);
+        EXPECT_EQ(c.exit_status, in.vok({"action", "r1_t1", "--", c.action}).status) << c.action << c.step_status;
+    }
+}
+
+TEST(VokCommand, QueryPrintsTheActionsVariables) {
+    Installation in;
+    Output r = in.vok({"query", "r1_t1", "make"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(" options cliprojpath clisdkpath cliappid clibuildconfig\n", r.out);
+    r = in.vok({"query", "r1_t1", "clean"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("\n", r.out);
+    EXPECT_TRUE(in.recorded().empty());
+}
+
+TEST(VokCommand, ListPrintsTheCatalogues) {
+    Installation in;
+    Output targets = in.vok({"list", "target"});
+    Output tools = in.vok({"list", "tool"});
+    Output roots = in.vok({"list", "root"});
+    for (const Output* r : {&targets, &tools, &roots}) EXPECT_EQ(0, r->status);
+    EXPECT_EQ("r1_t1\n", targets.out);
+    EXPECT_EQ(sorted_lines("t1\nt2\n"), sorted_lines(tools.out));
+    EXPECT_EQ("r1,Device,2.4,x86,gcc\n", roots.out);
+    const std::string all = "Targets:\n" + targets.out + "Toolchains:\n" + tools.out + "Rootstraps:\n" + roots.out;
+    for (const Words& args : {Words{"list"}, Words{"list", "all"}}) {
+        Output r = in.vok(args);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(all, r.out);
+    }
+}
+
+TEST(VokCommand, ShowPrintsOneDescription) {
+    struct Case {
+        Words args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"show", "r1_t1"}, kR1T1Info},
+        {{"show", "target", "r1_t1"}, kR1T1Info},
+        {{"show", "tool", "t1"},
+         "NAME=GCC-9\nVERSION=9\nARCHITECTURE=x86\nTOOLCHAIN_PATH=/opt/gcc\nTOOLCHAIN_TYPE=gcc\n"
+         "PROJECT_TYPE=org.zavri.nativecore.buildArtefactType.app\nTOOL_cc_PATH=/opt/gcc/cc\nTOOL_cc_VERSION=9.2\n"},
+        {{"show", "tool", "t2"},
+         "NAME=LLVM\nVERSION=1.0\nARCHITECTURE=x86\nTOOLCHAIN_PATH=(null)\nTOOLCHAIN_TYPE=llvm\n"},
+        {{"show", "root", "r1"},
+         "NAME=Device\nVERSION=2.4\nARCHITECTURE=x86\nSYSROOT_PATH=/sr/r1\nSUPPORT_TOOLCHAIN_TYPE=gcc\nK=v\n"},
+    };
+    Installation in;
+    for (const Case& c : cases) {
+        Output r = in.vok(c.args);
+        EXPECT_EQ(0, r.status) << c.args[1];
+        EXPECT_EQ(c.out, r.out) << c.args[1];
+    }
+    expect_report(in.vok({"show", "tool", "nope"}), err004("nope") + "t1\nt2\n");
+    expect_report(in.vok({"show", "root", "nope"}), err003("nope") + "r1\n");
+}
+
+TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {
+    Installation in;
+    Output r = in.vok({"show"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("ERR008: No default target is selected.\n", r.out);
+
+    r = in.vok({"select", "r1_t1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Target \"r1_t1\" is now the default target.\n", r.out);
+    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\n", in.settings());
+    r = in.vok({"show"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(kR1T1Info, r.out);
+
+    // A default whose descriptor was deleted behind our back.
+    vt::write_file(in.tmp().sub("sdk/tools/vok/vok.cfg"), "VOK_DEFAULT_TARGET=gone\n");
+    r = in.vok({"show"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(err007("gone") + "r1_t1\n", r.out);
+}
+
+TEST(VokCommand, CreateWritesAndRegistersTheTarget) {
+    Installation in;
+    Output r = in.vok({"create", "-root", "r1", "-tool", "t1", "mine-1.x_y"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Target \"mine-1.x_y\" is created.\n", r.out);
+    std::string xml = vt::read_file(in.plugin("mine-1.x_y.xml"));
+    EXPECT_NE(std::string::npos,
+              xml.find("<target id=\"mine-1.x_y\" name=\"mine-1.x_y\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"))
+        << xml;
+    // The options may come in either order.
+    EXPECT_EQ(0, in.vok({"create", "-tool", "t1", "other", "-root", "r1"}).status);
+    EXPECT_TRUE(vt::exists(in.plugin("other.xml")));
+
+    r = in.vok({"list", "target"});
+    EXPECT_EQ(sorted_lines("r1_t1\nmine-1.x_y\nother\n"), sorted_lines(r.out));
+    r = in.vok({"show", "mine-1.x_y"});
+    EXPECT_EQ("NAME=mine-1.x_y\nROOTSTRAP_ID=r1\nTOOLCHAIN_ID=t1\n", r.out);
+}
+
+TEST(VokCommand, CreateRefusesBadRequests) {
+    struct Case {
+        std::string root, tool, id, out;
+    };
+    const std::string err016 =
+        "ERR016: Target name must start with alphabet and name only include (alphabet, number, ., _, - )\n";
+    const Case cases[] = {
+        {"r1", "t1", "1st", err016},
+        {"r1", "t1", "_x", err016},
+        {"r1", "t1", "", err016},
+        {"r1", "t1", "a/b", err016},
+        {"r1", "t1", "..", err016},
+        {"r1", "t1", "a b", err016},
+        {"r1", "t1", "x$y", err016},
+        {"nope", "t1", "1st", err016},
+        {"r1", "t1", "r1_t1", "ERR001: Target already exists\n"},
+        {"nope", "nope", "new", err003("nope") + "r1\n"},
+        {"r1", "nope", "new", err004("nope") + "t1\nt2\n"},
+        {"r1", "t2", "new", "ERR015: Tool plugin type can't support Rootstrap plugin type\n"},
+        // A folder in the descriptor's place: the file cannot be written.
+        {"r1", "t1", "blocked", "ERR017: Target \"blocked\" generate is failed\n"},
+    };
+    Installation in;
+    fs::create_directory(in.plugin("blocked.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id + " " + c.root + " " + c.tool);
+        expect_report(in.vok({"create", "-root", c.root, "-tool", c.tool, c.id}), c.out);
+    }
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(in.tmp().sub("sdk/tools/vok/plugins"))) files += !e.is_directory();
+    EXPECT_EQ(4u, files);
+    EXPECT_EQ("r1_t1\n", in.vok({"list", "target"}).out);
+}
+
+TEST(VokCommand, RemoveDeletesDescriptorsAndClearsARemovedDefault) {
+    Installation in;
+    in.write_plugin("r1_t2.xml", target_xml("r1_t2", "r1", "t2"));
+    in.write_plugin("r1_t1b.xml", target_xml("r1_t1b", "r1", "t1"));
+    ASSERT_EQ(0, in.vok({"select", "r1_t1"}).status);
+
+    Output r = in.vok({"remove", "r1_t2"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Target \"r1_t2\" is removed.\n", r.out);
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t2.xml")));
+    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\n", in.settings());
+
+    r = in.vok({"remove", "r1_t1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t1.xml")));
+    EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n", in.settings());
+    EXPECT_EQ("r1_t1b\n", in.vok({"list", "target"}).out);
+
+    in.write_plugin("r1_t1.xml", target_xml("r1_t1", "r1", "t1"));
+    ASSERT_EQ(0, in.vok({"select", "r1_t1b"}).status);
+    r = in.vok({"remove", "all"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(sorted_lines("Target \"r1_t1\" is removed.\nTarget \"r1_t1b\" is removed.\n"), sorted_lines(r.out));
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t1.xml")));
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t1b.xml")));
+    EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n", in.settings());
+    EXPECT_TRUE(vt::exists(in.plugin("t1.xml")));
+
+    r = in.vok({"remove", "all"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.out);
+}
+
+// vok_make from a project's build folder, through the real vok, down to the
+// toolchain's make action; the target is created on the way.
+TEST(VokMakeThroughVok, BuildRunsTheMakeActionAndFollowsItsStatus) {
+    Installation in;
+    fs::remove(in.plugin("r1_t1.xml"));
+    const std::string proj = in.tmp().sub("ws/proj");
+    vt::write_file(proj + "/zavri-manifest.xml",
+                   "<?xml version=\"1.0\"?>\n<manifest><ui-application appid=\"org.example.app\"/></manifest>\n");
+    fs::create_directories(proj + "/Debug");
+    const Words args = {"-r", "r1", "-a", "x86", "-t", "GCC-9", "-p", "app", "all", "-j2"};
+
+    Output r = run(in.bin("vok_make"), args, proj + "/Debug");
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Info: Target has created. [r1_t1]\n")) << r.out;
+    EXPECT_TRUE(vt::exists(in.plugin("r1_t1.xml")));
+    auto runs = in.recorded();
+    ASSERT_EQ(1u, runs.size()) << r.out;
+    EXPECT_EQ((Words{"build", "all -j2", proj, in.tmp().sub("sdk"), "org.example.app", "Debug"}), runs[0]);
+
+    set_env("ARGREC_STATUS", "3");
+    r = run(in.bin("vok_make"), args, proj + "/Debug");
+    EXPECT_NE(0, r.status);
+    EXPECT_EQ(std::string::npos, r.out.find("Target has created")) << r.out;
+    EXPECT_EQ(2u, in.recorded().size());
+}
+
+}  // namespace
