@@ -156,7 +156,9 @@ void remove_one_target(const char* target_id) {
         snprintf(msg, sizeof msg, "can't remove the descriptor of target \"%s\"", target_id);
         vok_error(99, msg, 1);
     }
-    if (is_default_target(const_cast<char*>(target_id))) reset_default_target();
+    // Clearing only the default keeps the file's other settings (print level).
+    char none[] = "";
+    if (is_default_target(const_cast<char*>(target_id))) set_default_target(none);
     VOK_PRINTF(1, "Target \"%s\" is removed.\n", target_id);
 }
 

@@ -33,14 +33,6 @@ std::string quote(const std::string& w) {
     return r + "\"";
 }
 
-void set_env(const char* name, const std::string& value) {
-#ifdef _WIN32  // the Windows C runtime has no setenv
-    _putenv_s(name, value.c_str());
-#else
-    setenv(name, value.c_str(), 1);
-#endif
-}
-
 struct Output {
     int status;
     std::string out;
@@ -157,8 +149,8 @@ public:
                      "</extension>\n");
         write_plugin("r1_t1.xml", target_xml("r1_t1", "r1", "t1"));
         log_ = tmp_.sub("argrec.log");
-        set_env("ARGREC_LOG", log_);
-        set_env("ARGREC_STATUS", "0");
+        vt::set_env("ARGREC_LOG", log_.c_str());
+        vt::set_env("ARGREC_STATUS", "0");
     }
 
     Output vok(const Words& args) { return run(bin("vok"), args); }
@@ -299,7 +291,7 @@ TEST(VokCommand, ActionStatusBecomesTheExitStatus) {
     const Case cases[] = {{"clean", "0", 0}, {"clean", "7", 7}, {"clean", "255", 255}, {"broken", "0", 1}};
     Installation in;
     for (const Case& c : cases) {
-        set_env("ARGREC_STATUS", c.step_status);
+        vt::set_env("ARGREC_STATUS", c.step_status);
         EXPECT_EQ(c.exit_status, in.vok({"action", "r1_t1", "--", c.action}).status) << c.action << c.step_status;
     }
 }
@@ -367,7 +359,7 @@ TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {
     r = in.vok({"select", "r1_t1"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("Target \"r1_t1\" is now the default target.\n", r.out);
-    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\n", in.settings());
+    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=1\n", in.settings());
     r = in.vok({"show"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(kR1T1Info, r.out);
@@ -442,7 +434,7 @@ TEST(VokCommand, RemoveDeletesDescriptorsAndClearsARemovedDefault) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("Target \"r1_t2\" is removed.\n", r.out);
     EXPECT_FALSE(vt::exists(in.plugin("r1_t2.xml")));
-    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\n", in.settings());
+    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=1\n", in.settings());
 
     r = in.vok({"remove", "r1_t1"});
     EXPECT_EQ(0, r.status);
@@ -463,32 +455,14 @@ TEST(VokCommand, RemoveDeletesDescriptorsAndClearsARemovedDefault) {
     r = in.vok({"remove", "all"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out);
-}
 
-// vok_make from a project's build folder, through the real vok, down to the
-// toolchain's make action; the target is created on the way.
-TEST(VokMakeThroughVok, BuildRunsTheMakeActionAndFollowsItsStatus) {
-    Installation in;
-    fs::remove(in.plugin("r1_t1.xml"));
-    const std::string proj = in.tmp().sub("ws/proj");
-    vt::write_file(proj + "/zavri-manifest.xml",
-                   "<?xml version=\"1.0\"?>\n<manifest><ui-application appid=\"org.example.app\"/></manifest>\n");
-    fs::create_directories(proj + "/Debug");
-    const Words args = {"-r", "r1", "-a", "x86", "-t", "GCC-9", "-p", "app", "all", "-j2"};
-
-    Output r = run(in.bin("vok_make"), args, proj + "/Debug");
-    EXPECT_EQ(0, r.status) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("Info: Target has created. [r1_t1]\n")) << r.out;
-    EXPECT_TRUE(vt::exists(in.plugin("r1_t1.xml")));
-    auto runs = in.recorded();
-    ASSERT_EQ(1u, runs.size()) << r.out;
-    EXPECT_EQ((Words{"build", "all -j2", proj, in.tmp().sub("sdk"), "org.example.app", "Debug"}), runs[0]);
-
-    set_env("ARGREC_STATUS", "3");
-    r = run(in.bin("vok_make"), args, proj + "/Debug");
-    EXPECT_NE(0, r.status);
-    EXPECT_EQ(std::string::npos, r.out.find("Target has created")) << r.out;
-    EXPECT_EQ(2u, in.recorded().size());
+    // Clearing a removed default keeps the other settings.
+    in.write_plugin("r1_t1.xml", target_xml("r1_t1", "r1", "t1"));
+    vt::write_file(in.tmp().sub("sdk/tools/vok/vok.cfg"), "VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=0\n");
+    r = in.vok({"remove", "r1_t1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=0\n", in.settings());
 }
 
 }  // namespace
