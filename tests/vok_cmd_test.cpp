@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "fixture.h"
 #include "test_util.h"
 
 namespace {
@@ -14,54 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
-// One word of a command line by the Windows argument rules, which the
-// platform runner uses to split command lines on every OS.
-std::string quote(const std::string& w) {
-    if (!w.empty() && w.find_first_of(" \t\"") == std::string::npos) return w;
-    std::string r = "\"";
-    size_t slashes = 0;
-    for (char c : w) {
-        if (c == '\\') {
-            ++slashes;
-            continue;
-        }
-        r.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-        r += c;
-        slashes = 0;
-    }
-    r.append(slashes * 2, '\\');
-    return r + "\"";
-}
-
 struct Output {
     int status;
-    std::string out;
+    std::string out;  // line ends made plain
 };
-
-// Runs program with args (in folder cwd when given) and collects its
-// standard output, line ends made plain.
-Output run(const std::string& program, const Words& args, const std::string& cwd = "") {
-    std::string cmd = quote(program);
-    for (const auto& a : args) cmd += " " + quote(a);
-    char saved[4096] = "";
-    if (!cwd.empty()) {
-        EXPECT_EQ(0, plat_getcwd(saved, sizeof saved));
-        EXPECT_EQ(0, plat_chdir(cwd.c_str()));
-    }
-    Output r{-1, ""};
-    plat_pipe* p = plat_pipe_open(cmd.c_str());
-    EXPECT_NE(nullptr, p) << cmd;
-    if (p) {
-        char line[4096];
-        while (plat_pipe_read_line(p, line, sizeof line) == 0) r.out += line;
-        r.status = plat_pipe_close(p);
-    }
-    if (!cwd.empty()) {
-        EXPECT_EQ(0, plat_chdir(saved));
-    }
-    r.out.erase(std::remove(r.out.begin(), r.out.end(), '\r'), r.out.end());
-    return r;
-}
 
 std::vector<std::string> sorted_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -100,83 +56,70 @@ std::string err003(const std::string& id) {
            "\" does not exist. See following avaiable target rootstraps.\n";
 }
 
-std::string target_xml(const std::string& id, const std::string& root, const std::string& tool) {
-    return "<?xml version=\"1.0\"?>\n<extension point=\"targetDefinition\"><target id=\"" + id +
-           "\" name=\"" + id + "\" rootstrapId=\"" + root + "\" toolchainId=\"" + tool +
-           "\"/></extension>\n";
-}
-
-// An installation below a temporary SDK root: bin/ with copies of the built
-// commands (the installation folder comes from the executable's real path),
-// plugins/ with rootstrap r1, toolchains t1 (type gcc, matching r1) and t2
+// The shared fixture installation with the built commands in bin/ and
+// plugins/ holding rootstrap r1, toolchains t1 (type gcc, matching r1) and t2
 // (type llvm), and target r1_t1. t1's actions run the argument recorder.
-class Installation {
+class Sdk {
 public:
-    Installation() : inst_(tmp_.sub("sdk/tools/vok")) {
-        fs::create_directories(inst_ + "/bin");
-        for (const char* cmd : {"vok", "vok_make"}) {
-            std::string src = vt::command_path(cmd);
-            if (vt::exists(src)) fs::copy_file(src, bin(cmd));
-        }
-        const std::string rec = vt::helper_path("argrec");
-        const std::string missing = vt::helper_path("no-such-program");
-        write_plugin("r1.xml",
-                     "<?xml version=\"1.0\"?>\n<extension point=\"rootstrapDefinition\">"
-                     "<rootstrap id=\"r1\" name=\"Device\" version=\"2.4\" architecture=\"x86\" "
-                     "path=\"/sr/r1\" supportToolchainType=\"gcc\"><property key=\"K\" value=\"v\"/>"
-                     "</rootstrap></extension>\n");
-        write_plugin("t1.xml",
-                     "<?xml version=\"1.0\"?>\n<extension point=\"toolchainDefinition\">"
-                     "<toolchain id=\"t1\" name=\"GCC-9\" version=\"9\" architecture=\"x86\" "
-                     "path=\"/opt/gcc\" toolchainType=\"gcc\">"
-                     "<property key=\"PROJECT_TYPE\" value=\"org.zavri.nativecore.buildArtefactType.app\"/>"
-                     "<tool name=\"cc\" path=\"/opt/gcc/cc\" version=\"9.2\"/>"
-                     "<action name=\"make\"><execute binaryPath=\"" + rec + "\">"
-                     "<input type=\"string\" value=\"build\"/>"
-                     "<input type=\"variable\" value=\"options\"/>"
-                     "<input type=\"variable\" value=\"cliprojpath\"/>"
-                     "<input type=\"variable\" value=\"clisdkpath\"/>"
-                     "<input type=\"variable\" value=\"cliappid\"/>"
-                     "<input type=\"variable\" value=\"clibuildconfig\"/>"
-                     "</execute></action>"
-                     "<action name=\"clean\" predefined=\"YES\"><execute binaryPath=\"" + rec + "\">"
-                     "<input type=\"string\" value=\"clean\"/></execute></action>"
-                     "<action name=\"broken\"><execute binaryPath=\"" + missing + "\"/></action>"
-                     "</toolchain></extension>\n");
-        write_plugin("t2.xml",
-                     "<?xml version=\"1.0\"?>\n<extension point=\"toolchainDefinition\">"
-                     "<toolchain id=\"t2\" name=\"LLVM\" architecture=\"x86\" toolchainType=\"llvm\"/>"
-                     "</extension>\n");
-        write_plugin("r1_t1.xml", target_xml("r1_t1", "r1", "t1"));
-        log_ = tmp_.sub("argrec.log");
-        vt::set_env("ARGREC_LOG", log_.c_str());
-        vt::set_env("ARGREC_STATUS", "0");
+    Sdk() {
+        inst_.install_command("vok");
+        inst_.install_command("vok_make");
+        inst_.add_descriptor("r1", "rootstrapDefinition",
+                             "<rootstrap id=\"r1\" name=\"Device\" version=\"2.4\" architecture=\"x86\" "
+                             "path=\"/sr/r1\" supportToolchainType=\"gcc\"><property key=\"K\" value=\"v\"/>"
+                             "</rootstrap>");
+        const std::string rec = vt::xml_attrs({{"binaryPath", vt::helper_path("argrec")}});
+        const std::string missing = vt::xml_attrs({{"binaryPath", vt::helper_path("no-such-program")}});
+        inst_.add_descriptor(
+            "t1", "toolchainDefinition",
+            "<toolchain id=\"t1\" name=\"GCC-9\" version=\"9\" architecture=\"x86\" path=\"/opt/gcc\" "
+            "toolchainType=\"gcc\">"
+            "<property" + vt::xml_attrs({{"key", "PROJECT_TYPE"}, {"value", vt::artefact_type("app")}}) + "/>"
+            "<tool name=\"cc\" path=\"/opt/gcc/cc\" version=\"9.2\"/>"
+            "<action name=\"make\"><execute" + rec + ">"
+            "<input type=\"string\" value=\"build\"/>"
+            "<input type=\"variable\" value=\"options\"/>"
+            "<input type=\"variable\" value=\"cliprojpath\"/>"
+            "<input type=\"variable\" value=\"clisdkpath\"/>"
+            "<input type=\"variable\" value=\"cliappid\"/>"
+            "<input type=\"variable\" value=\"clibuildconfig\"/>"
+            "</execute></action>"
+            "<action name=\"clean\" predefined=\"YES\"><execute" + rec + ">"
+            "<input type=\"string\" value=\"clean\"/></execute></action>"
+            "<action name=\"broken\"><execute" + missing + "/></action>"
+            "</toolchain>");
+        inst_.add_descriptor("t2", "toolchainDefinition",
+                             "<toolchain id=\"t2\" name=\"LLVM\" architecture=\"x86\" toolchainType=\"llvm\"/>");
+        inst_.add_target("r1_t1", "r1", "t1");
     }
 
-    Output vok(const Words& args) { return run(bin("vok"), args); }
-    std::string bin(const std::string& cmd) const {
-        return inst_ + "/bin/" + fs::path(vt::command_path(cmd)).filename().string();
+    Output vok(const Words& args) const { return run(inst_.root(), "vok", args); }
+    Output run(const std::string& dir, const std::string& cmd, const Words& args) const {
+        Words words{inst_.bin(cmd)};
+        words.insert(words.end(), args.begin(), args.end());
+        vt::RunResult r = vt::run_in(dir, words);
+        r.out.erase(std::remove(r.out.begin(), r.out.end(), '\r'), r.out.end());
+        return {r.status, r.out};
     }
-    std::string plugin(const std::string& name) const { return inst_ + "/plugins/" + name; }
-    void write_plugin(const std::string& name, const std::string& xml) { vt::write_file(plugin(name), xml); }
+    // A target, rootstrap or toolchain descriptor, by the id it is named after.
+    std::string plugin(const std::string& id) const { return inst_.plugin_file(id); }
+    std::string settings_path() const { return inst_.install_dir() + "/vok.cfg"; }
     std::string settings() const {
-        std::string s = vt::read_file(inst_ + "/vok.cfg");
+        std::string s = vt::read_file(settings_path());
         s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
         return s;
     }
-    std::vector<Words> recorded() const { return vt::read_argrec(log_); }
-    const vt::TempDir& tmp() const { return tmp_; }
+    std::vector<Words> recorded() const { return vt::read_argrec(inst_.argrec_log()); }
+    const vt::Installation& inst() const { return inst_; }
 
 private:
-    vt::TempDir tmp_;
-    std::string inst_;
-    std::string log_;
+    vt::Installation inst_;
 };
 
 const char kR1T1Info[] = "NAME=r1_t1\nROOTSTRAP_ID=r1\nTOOLCHAIN_ID=t1\n";
 
 TEST(VokCommand, NoOrUnknownCommandPrintsTheWholeUsage) {
-    Installation in;
+    Sdk in;
     for (const Words& args : {Words{}, Words{"help"}, Words{"build"}, Words{"List"}}) {
         Output r = in.vok(args);
         EXPECT_EQ(1, r.status) << args.size();
@@ -218,19 +161,19 @@ TEST(VokCommand, WrongWordsPrintThatCommandsUsage) {
         {{"select"}, "vok select <target-plugin-id>"},
         {{"select", "r1_t1", "r1_t1"}, "vok select <target-plugin-id>"},
     };
-    Installation in;
+    Sdk in;
     for (const Case& c : cases) {
         Output r = in.vok(c.args);
         EXPECT_EQ(1, r.status) << c.args[0] << " " << c.args.size();
         EXPECT_EQ("ERR002: Invalid command options. See next usage.\nusage\n" + c.usage + "\n", r.out)
             << c.args[0] << " " << c.args.size();
     }
-    EXPECT_TRUE(vt::exists(in.plugin("r1_t1.xml")));
+    EXPECT_TRUE(vt::exists(in.plugin("r1_t1")));
     EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n", in.settings());
 }
 
 TEST(VokCommand, UnknownTargetIsReportedWithTheTargetList) {
-    Installation in;
+    Sdk in;
     const Words cases[] = {
         {"action", "nope", "--", "make"}, {"query", "nope", "make"}, {"show", "nope"},
         {"show", "target", "nope"},       {"remove", "nope"},        {"select", "nope"},
@@ -254,7 +197,7 @@ TEST(VokCommand, UnknownActionIsReported) {
         {{"action", "r1_t1", "--", "Make"}, "Make"},
         {{"query", "r1_t1", "nope"}, "nope"},
     };
-    Installation in;
+    Sdk in;
     for (const Case& c : cases) {
         Output r = in.vok(c.args);
         EXPECT_EQ(1, r.status) << c.args[0];
@@ -264,7 +207,7 @@ TEST(VokCommand, UnknownActionIsReported) {
 }
 
 TEST(VokCommand, ActionRunsWithTheWordsAfterItsName) {
-    Installation in;
+    Sdk in;
     Output r = in.vok({"action", "r1_t1", "--", "make", "-options=all -j4", "-cliprojpath=/w/p q",
                     "-cliappid=org.app", "-clibuildconfig=Release"});
     EXPECT_EQ(0, r.status);
@@ -289,7 +232,7 @@ TEST(VokCommand, ActionStatusBecomesTheExitStatus) {
     };
     // A step that cannot start has no status of its own: the command fails with 1.
     const Case cases[] = {{"clean", "0", 0}, {"clean", "7", 7}, {"clean", "255", 255}, {"broken", "0", 1}};
-    Installation in;
+    Sdk in;
     for (const Case& c : cases) {
         vt::set_env("ARGREC_STATUS", c.step_status);
         EXPECT_EQ(c.exit_status, in.vok({"action", "r1_t1", "--", c.action}).status) << c.action << c.step_status;
@@ -297,7 +240,7 @@ TEST(VokCommand, ActionStatusBecomesTheExitStatus) {
 }
 
 TEST(VokCommand, QueryPrintsTheActionsVariables) {
-    Installation in;
+    Sdk in;
     Output r = in.vok({"query", "r1_t1", "make"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(" options cliprojpath clisdkpath cliappid clibuildconfig\n", r.out);
@@ -308,7 +251,7 @@ TEST(VokCommand, QueryPrintsTheActionsVariables) {
 }
 
 TEST(VokCommand, ListPrintsTheCatalogues) {
-    Installation in;
+    Sdk in;
     Output targets = in.vok({"list", "target"});
     Output tools = in.vok({"list", "tool"});
     Output roots = in.vok({"list", "root"});
@@ -340,7 +283,7 @@ TEST(VokCommand, ShowPrintsOneDescription) {
         {{"show", "root", "r1"},
          "NAME=Device\nVERSION=2.4\nARCHITECTURE=x86\nSYSROOT_PATH=/sr/r1\nSUPPORT_TOOLCHAIN_TYPE=gcc\nK=v\n"},
     };
-    Installation in;
+    Sdk in;
     for (const Case& c : cases) {
         Output r = in.vok(c.args);
         EXPECT_EQ(0, r.status) << c.args[1];
@@ -351,7 +294,7 @@ TEST(VokCommand, ShowPrintsOneDescription) {
 }
 
 TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {
-    Installation in;
+    Sdk in;
     Output r = in.vok({"show"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("ERR008: No default target is selected.\n", r.out);
@@ -365,24 +308,24 @@ TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {
     EXPECT_EQ(kR1T1Info, r.out);
 
     // A default whose descriptor was deleted behind our back.
-    vt::write_file(in.tmp().sub("sdk/tools/vok/vok.cfg"), "VOK_DEFAULT_TARGET=gone\n");
+    vt::write_file(in.settings_path(), "VOK_DEFAULT_TARGET=gone\n");
     r = in.vok({"show"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(err007("gone") + "r1_t1\n", r.out);
 }
 
 TEST(VokCommand, CreateWritesAndRegistersTheTarget) {
-    Installation in;
+    Sdk in;
     Output r = in.vok({"create", "-root", "r1", "-tool", "t1", "mine-1.x_y"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("Target \"mine-1.x_y\" is created.\n", r.out);
-    std::string xml = vt::read_file(in.plugin("mine-1.x_y.xml"));
+    std::string xml = vt::read_file(in.plugin("mine-1.x_y"));
     EXPECT_NE(std::string::npos,
               xml.find("<target id=\"mine-1.x_y\" name=\"mine-1.x_y\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"))
         << xml;
     // The options may come in either order.
     EXPECT_EQ(0, in.vok({"create", "-tool", "t1", "other", "-root", "r1"}).status);
-    EXPECT_TRUE(vt::exists(in.plugin("other.xml")));
+    EXPECT_TRUE(vt::exists(in.plugin("other")));
 
     r = in.vok({"list", "target"});
     EXPECT_EQ(sorted_lines("r1_t1\nmine-1.x_y\nother\n"), sorted_lines(r.out));
@@ -412,57 +355,81 @@ TEST(VokCommand, CreateRefusesBadRequests) {
         // A folder in the descriptor's place: the file cannot be written.
         {"r1", "t1", "blocked", "ERR017: Target \"blocked\" generate is failed\n"},
     };
-    Installation in;
-    fs::create_directory(in.plugin("blocked.xml"));
+    Sdk in;
+    fs::create_directory(in.plugin("blocked"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id + " " + c.root + " " + c.tool);
         expect_report(in.vok({"create", "-root", c.root, "-tool", c.tool, c.id}), c.out);
     }
     size_t files = 0;
-    for (const auto& e : fs::directory_iterator(in.tmp().sub("sdk/tools/vok/plugins"))) files += !e.is_directory();
+    for (const auto& e : fs::directory_iterator(in.inst().plugin_dir())) files += !e.is_directory();
     EXPECT_EQ(4u, files);
     EXPECT_EQ("r1_t1\n", in.vok({"list", "target"}).out);
 }
 
 TEST(VokCommand, RemoveDeletesDescriptorsAndClearsARemovedDefault) {
-    Installation in;
-    in.write_plugin("r1_t2.xml", target_xml("r1_t2", "r1", "t2"));
-    in.write_plugin("r1_t1b.xml", target_xml("r1_t1b", "r1", "t1"));
+    Sdk in;
+    in.inst().add_target("r1_t2", "r1", "t2");
+    in.inst().add_target("r1_t1b", "r1", "t1");
     ASSERT_EQ(0, in.vok({"select", "r1_t1"}).status);
 
     Output r = in.vok({"remove", "r1_t2"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("Target \"r1_t2\" is removed.\n", r.out);
-    EXPECT_FALSE(vt::exists(in.plugin("r1_t2.xml")));
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t2")));
     EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=1\n", in.settings());
 
     r = in.vok({"remove", "r1_t1"});
     EXPECT_EQ(0, r.status);
-    EXPECT_FALSE(vt::exists(in.plugin("r1_t1.xml")));
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t1")));
     EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n", in.settings());
     EXPECT_EQ("r1_t1b\n", in.vok({"list", "target"}).out);
 
-    in.write_plugin("r1_t1.xml", target_xml("r1_t1", "r1", "t1"));
+    in.inst().add_target("r1_t1", "r1", "t1");
     ASSERT_EQ(0, in.vok({"select", "r1_t1b"}).status);
     r = in.vok({"remove", "all"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(sorted_lines("Target \"r1_t1\" is removed.\nTarget \"r1_t1b\" is removed.\n"), sorted_lines(r.out));
-    EXPECT_FALSE(vt::exists(in.plugin("r1_t1.xml")));
-    EXPECT_FALSE(vt::exists(in.plugin("r1_t1b.xml")));
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t1")));
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t1b")));
     EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n", in.settings());
-    EXPECT_TRUE(vt::exists(in.plugin("t1.xml")));
+    EXPECT_TRUE(vt::exists(in.plugin("t1")));
 
     r = in.vok({"remove", "all"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out);
 
     // Clearing a removed default keeps the other settings.
-    in.write_plugin("r1_t1.xml", target_xml("r1_t1", "r1", "t1"));
-    vt::write_file(in.tmp().sub("sdk/tools/vok/vok.cfg"), "VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=0\n");
+    in.inst().add_target("r1_t1", "r1", "t1");
+    vt::write_file(in.settings_path(), "VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=0\n");
     r = in.vok({"remove", "r1_t1"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out);
     EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=0\n", in.settings());
+}
+
+// vok_make from a project's build folder, through the real vok, down to the
+// toolchain's make action; the target is created on the way.
+TEST(VokMakeThroughVok, BuildRunsTheMakeActionAndFollowsItsStatus) {
+    Sdk in;
+    fs::remove(in.plugin("r1_t1"));
+    const std::string debug = in.inst().add_project("proj", vt::manifest_xml("org.example.app"));
+    const std::string proj = fs::path(debug).parent_path().string();
+    const Words args = {"-r", "r1", "-a", "x86", "-t", "GCC-9", "-p", "app", "all", "-j2"};
+
+    Output r = in.run(debug, "vok_make", args);
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Info: Target has created. [r1_t1]\n")) << r.out;
+    EXPECT_TRUE(vt::exists(in.plugin("r1_t1")));
+    auto runs = in.recorded();
+    ASSERT_EQ(1u, runs.size()) << r.out;
+    EXPECT_EQ((Words{"build", "all -j2", proj, in.inst().sdk_root(), "org.example.app", "Debug"}), runs[0]);
+
+    vt::set_env("ARGREC_STATUS", "3");
+    r = in.run(debug, "vok_make", args);
+    EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+    EXPECT_EQ(std::string::npos, r.out.find("Target has created")) << r.out;
+    EXPECT_EQ(2u, in.recorded().size());
 }
 
 }  // namespace
