@@ -16,6 +16,7 @@
 #ifndef VOK_TEST_FIXTURE_H
 #define VOK_TEST_FIXTURE_H
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,23 +83,44 @@ struct RunResult {
     std::string out;
 };
 
-// Runs the words as one command in folder dir (no shell between) and returns
-// its exit status and standard output. The built commands release nothing at
-// exit by design, so leak detection is off for them.
+// Runs the words as one command in folder dir through the platform runner
+// (no shell or command processor between) and returns its exit status and
+// standard output, collected in a file, with CR LF line ends read as LF. The
+// built commands release nothing at exit by design, so leak detection is off
+// for them.
 inline RunResult run_in(const std::string& dir, const std::vector<std::string>& words) {
     set_env("ASAN_OPTIONS", "detect_leaks=0");
     std::string line;
     for (const auto& w : words) line += (line.empty() ? "" : " ") + quote_arg(w);
-    char saved[4096] = {0};
     RunResult r{-1, ""};
-    if (plat_getcwd(saved, sizeof saved) != 0 || plat_chdir(dir.c_str()) != 0) return r;
-    plat_pipe* p = plat_pipe_open(line.c_str());
-    if (p) {
-        char buf[4096];
-        while (plat_pipe_read_line(p, buf, sizeof buf) == 0) r.out += buf;
-        r.status = plat_pipe_close(p);
+    TempDir out_dir;
+    const std::string out_file = out_dir.sub("stdout");
+    char saved_cwd[4096] = {0};
+    if (plat_getcwd(saved_cwd, sizeof saved_cwd) != 0 || plat_chdir(dir.c_str()) != 0) return r;
+    FILE* out = std::fopen(out_file.c_str(), "wb");
+    if (out) {
+        std::fflush(stdout);
+#ifdef _WIN32  // the C runtime's names for the descriptor calls
+        int saved_out = _dup(1);
+        _dup2(_fileno(out), 1);
+        r.status = plat_run(line.c_str());
+        std::fflush(stdout);
+        _dup2(saved_out, 1);
+        _close(saved_out);
+#else
+        int saved_out = dup(1);
+        dup2(fileno(out), 1);
+        r.status = plat_run(line.c_str());
+        std::fflush(stdout);
+        dup2(saved_out, 1);
+        close(saved_out);
+#endif
+        std::fclose(out);
     }
-    plat_chdir(saved);
+    plat_chdir(saved_cwd);
+    const std::string raw = read_file(out_file);
+    for (size_t i = 0; i < raw.size(); ++i)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) r.out += raw[i];
     return r;
 }
 

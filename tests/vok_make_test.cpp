@@ -94,6 +94,8 @@ TEST_F(VokMake, DelegatesTheRequestedBuild) {
          APP_TARGET, "", "org.example.app", "-h"},
         {"empty free arguments keep their separators", with({"", "all", "", "x"}, PLATFORM_APP), APP_TARGET,
          "all  x", "org.example.app", "Debug"},
+        {"a value is cut to 1024 characters", with(PLATFORM_APP, {"-c", std::string(1500, 'c')}), APP_TARGET, "",
+         "org.example.app", std::string(1024, 'c')},
         {"an empty configuration is Debug", with(PLATFORM_APP, {"-c", ""}), APP_TARGET, "", "org.example.app",
          "Debug"},
         {"platform name narrows the choice", with(PLATFORM_APP, {"-n", "Zavri Emulator 2.4"}), APP_TARGET, "",
