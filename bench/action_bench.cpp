@@ -50,7 +50,8 @@ double bare_loop() {
 }
 
 double shell_loop() {
-    std::string script = "i=0; while [ $i -lt " + std::to_string(kSteps) + " ]; do /bin/true; i=$((i+1)); done";
+    std::string script =
+        "i=0; while [ $i -lt " + std::to_string(kSteps) + " ]; do /bin/true; i=$((i+1)); done";
     char sh[] = "/bin/sh", c[] = "-c";
     char* argv[] = {sh, c, &script[0], nullptr};
     double t0 = now_ms();
@@ -84,14 +85,16 @@ int main(int argc, char** argv) {
     std::string steps;
     for (int i = 0; i < kSteps; ++i) steps += "<execute binaryPath=\"/bin/true\"/>";
     write_file(root + "/vok.cfg", "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
-    write_file(root + "/plugins/r1.xml",
-                   "<extension point=\"rootstrapDefinition\"><rootstrap id=\"r1\" name=\"r1\"/></extension>");
-    write_file(root + "/plugins/t1.xml",
-                   "<extension point=\"toolchainDefinition\"><toolchain id=\"t1\"><action name=\"bench\">" +
-                       steps + "</action></toolchain></extension>");
+    write_file(
+        root + "/plugins/r1.xml",
+        "<extension point=\"rootstrapDefinition\"><rootstrap id=\"r1\" name=\"r1\"/></extension>");
+    write_file(
+        root + "/plugins/t1.xml",
+        "<extension point=\"toolchainDefinition\"><toolchain id=\"t1\"><action name=\"bench\">" +
+            steps + "</action></toolchain></extension>");
     write_file(root + "/plugins/r1_t1.xml",
-                   "<extension point=\"targetDefinition\"><target id=\"r1_t1\" name=\"r1_t1\" "
-                   "rootstrapId=\"r1\" toolchainId=\"t1\"/></extension>");
+               "<extension point=\"targetDefinition\"><target id=\"r1_t1\" name=\"r1_t1\" "
+               "rootstrapId=\"r1\" toolchainId=\"t1\"/></extension>");
     set_install_base_dir(&root[0]);
     initialize_plugins(get_plugin_base_dir());
     initialize_rootstrap_mgt();
@@ -108,8 +111,10 @@ int main(int argc, char** argv) {
         shell.push_back(shell_loop());
     }
     double a = median(act), b = median(bare), s = median(shell);
-    std::printf("action, %d binary steps of /bin/true: %8.1f ms (%.3f ms per step)\n", kSteps, a, a / kSteps);
-    std::printf("bare posix_spawn loop, %d runs:       %8.1f ms (%.3f ms per run)\n", kSteps, b, b / kSteps);
+    std::printf("action, %d binary steps of /bin/true: %8.1f ms (%.3f ms per step)\n", kSteps, a,
+                a / kSteps);
+    std::printf("bare posix_spawn loop, %d runs:       %8.1f ms (%.3f ms per run)\n", kSteps, b,
+                b / kSteps);
     std::printf("/bin/sh loop, %d runs:                %8.1f ms\n", kSteps, s);
     std::printf("action / bare loop: %.2fx (median of %d rounds; target 1.3x)\n", a / b, rounds);
 

@@ -1,8 +1,11 @@
 // The action engine: real actions of a fixture toolchain, run over helper
 // programs that record the words they receive.
+#include "execute.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "execute.h"
 #include "execute_input.h"
+#include "platform.h"
 #include "plugin.h"
 #include "rootstrap.h"
 #include "target.h"
@@ -28,11 +31,20 @@ std::string xml_escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -52,7 +64,8 @@ std::string script_step(const std::string& program, const std::string& script,
            "</script>" + inputs + "</execute>";
 }
 
-std::string action(const std::string& name, const std::string& steps, const std::string& extra = "") {
+std::string action(const std::string& name, const std::string& steps,
+                   const std::string& extra = "") {
     return "<action name=\"" + name + "\"" + extra + ">" + steps + "</action>";
 }
 
@@ -65,13 +78,15 @@ public:
         root_ = dir_.sub(folder);
         log_ = dir_.sub("argrec.log");
         std::string plugins = root_ + "/plugins/";
-        vt::write_file(root_ + "/vok.cfg", "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" + std::to_string(print_level) + "\n");
+        vt::write_file(root_ + "/vok.cfg", "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" +
+                                               std::to_string(print_level) + "\n");
         vt::write_file(plugins + "r1.xml",
                        "<extension point=\"rootstrapDefinition\"><rootstrap id=\"r1\" name=\"r1\" "
                        "architecture=\"i386\" supportToolchainType=\"gcc\"/></extension>");
         vt::write_file(plugins + "t1.xml",
                        "<extension point=\"toolchainDefinition\"><toolchain id=\"t1\" name=\"T1\" "
-                       "toolchainType=\"gcc\">" + actions + "</toolchain></extension>");
+                       "toolchainType=\"gcc\">" +
+                           actions + "</toolchain></extension>");
         vt::write_file(plugins + "r1_t1.xml",
                        "<extension point=\"targetDefinition\"><target id=\"r1_t1\" name=\"r1_t1\" "
                        "rootstrapId=\"r1\" toolchainId=\"t1\"/></extension>");
@@ -99,7 +114,7 @@ public:
 
     struct Run {
         int result;
-        std::string out;  // standard output of the run
+        std::string out;          // standard output of the run
         std::vector<Words> runs;  // words of each helper run
     };
 
@@ -125,7 +140,9 @@ private:
     std::string log_;
 };
 
-std::string argrec() { return vt::helper_path("argrec"); }
+std::string argrec() {
+    return vt::helper_path("argrec");
+}
 
 std::vector<std::string> files_in(const std::string& folder) {
     std::vector<std::string> names;
@@ -158,7 +175,9 @@ TEST(ArgumentEnvironment, KeysValuesEscapesAndStops) {
         {{"-o=\""}, {{"o", "\""}}, ""},
         {{"-a=1", "-a=2"}, {{"a", "1"}, {"a", "2"}}, ""},
         // The first malformed word stops the parsing.
-        {{"-a=1", "b", "-c=3"}, {{"a", "1"}}, "WARNING : arguments start with '-' character. (b)\n"},
+        {{"-a=1", "b", "-c=3"},
+         {{"a", "1"}},
+         "WARNING : arguments start with '-' character. (b)\n"},
         {{"-a=1", "-b", "-c=3"}, {{"a", "1"}}, "WARNING : \"-b\" option does not have value.\n"},
         {{"b=1", "-c=3"}, {}, "WARNING : arguments start with '-' character. (b=1)\n"},
         {{}, {}, ""},
@@ -230,21 +249,37 @@ TEST(InputWords, EachInputBecomesOneIntactWord) {
         std::string warning;
     } cases[] = {
         {"", {}, {}, ""},
-        {input("string", "-C") + input("string", "") + input("string", "#{TARGET}"), {},
-         {"-C", "", "#{TARGET}"}, ""},
-        {input("variable", "cliprojpath") + input("variable", "e"), {"-cliprojpath=C:/w/p", "-e="},
-         {"C:/w/p", ""}, ""},
+        {input("string", "-C") + input("string", "") + input("string", "#{TARGET}"),
+         {},
+         {"-C", "", "#{TARGET}"},
+         ""},
+        {input("variable", "cliprojpath") + input("variable", "e"),
+         {"-cliprojpath=C:/w/p", "-e="},
+         {"C:/w/p", ""},
+         ""},
         {input("variable", "a"), {"-a=1", "-a=2"}, {"1"}, ""},
         // The quoted form, already prepared for the command line.
-        {input("variable", "q") + input("variable", "r"), {"-q=\"a\\:22b\"", "-r=\"x\""}, {"a\"b", "x"}, ""},
+        {input("variable", "q") + input("variable", "r"),
+         {"-q=\"a\\:22b\"", "-r=\"x\""},
+         {"a\"b", "x"},
+         ""},
         // Shell characters, quotes and backslashes reach the program untouched.
-        {input("variable", "evil") + input("string", "a \"b\" \\\"c\\") + input("string", "C:\\dir\\"),
+        {input("variable", "evil") + input("string", "a \"b\" \\\"c\\") +
+             input("string", "C:\\dir\\"),
          {"-evil=$(touch pwned); echo \"hi` && touch pwned2"},
-         {"$(touch pwned); echo \"hi` && touch pwned2", "a \"b\" \\\"c\\", "C:\\dir\\"}, ""},
-        {input("variable", "nope") + input("string", "x"), {}, {"x"},
+         {"$(touch pwned); echo \"hi` && touch pwned2", "a \"b\" \\\"c\\", "C:\\dir\\"},
+         ""},
+        {input("variable", "nope") + input("string", "x"),
+         {},
+         {"x"},
          "WARNING : this action needs \"nope\" argument.\n"},
-        {input("variable", "a"), {"-a=1", "b"}, {"1"}, "WARNING : arguments start with '-' character. (b)\n"},
-        {input("String", "x") + input("string", "y"), {}, {"y"},
+        {input("variable", "a"),
+         {"-a=1", "b"},
+         {"1"},
+         "WARNING : arguments start with '-' character. (b)\n"},
+        {input("String", "x") + input("string", "y"),
+         {},
+         {"y"},
          "WARNING : \"String\" input type is not supported.\n"},
         {"<input value=\"v\"/>", {}, {}, "WARNING : \"(null)\" input type is not supported.\n"},
         {"<input type=\"string\"/>", {}, {""}, ""},
@@ -252,8 +287,11 @@ TEST(InputWords, EachInputBecomesOneIntactWord) {
         {input("tag", "data:item:name:ids:value"), {}, {"r1_t1|t1|r1"}, ""},
         // Drive paths keep their form for a native program.
         {input("tag", "data:item:name:drive:value"), {}, {"C:/x/y"}, ""},
-        {input("tag", "missing:target:::id") + input("tag", "data") + input("tag", "data:item:name:none:value"),
-         {}, {"", "", ""}, ""},
+        {input("tag", "missing:target:::id") + input("tag", "data") +
+             input("tag", "data:item:name:none:value"),
+         {},
+         {"", "", ""},
+         ""},
         {many, {}, Words(12, long_value), ""},
     };
     std::string actions;
@@ -277,15 +315,20 @@ TEST(InputWords, EachInputBecomesOneIntactWord) {
 
 TEST(Steps, FirstFailingStepEndsTheAction) {
     const std::string exitwith = vt::helper_path("exitwith");
-    auto step = [&](const std::string& status) { return binary_step(exitwith, input("string", status)); };
-    Installation inst(action("pass", step("0") + step("0") + step("0")) +
-                      action("second", step("0") + step("2") + step("0")) +
-                      action("unstartable", step("0") + binary_step(vt::helper_path("no-such-program"), "") + step("0")) +
-                      action("empty", "<execute script=\"bat\"/>") +
-                      // No escaping makes a double quote or %NAME% safe from the
-                      // command processor, so such a batch step does not run.
-                      action("batquote", script_step("bat", "echo %1", input("string", "a\"b")) + step("0")) +
-                      action("batpercent", script_step("bat", "echo %1", input("string", "%PATH%"))));
+    auto step = [&](const std::string& status) {
+        return binary_step(exitwith, input("string", status));
+    };
+    Installation inst(
+        action("pass", step("0") + step("0") + step("0")) +
+        action("second", step("0") + step("2") + step("0")) +
+        action("unstartable",
+               step("0") + binary_step(vt::helper_path("no-such-program"), "") + step("0")) +
+        action("unexpanded", binary_step("#{VOK_HOME}/argrec", "")) +
+        action("empty", "<execute script=\"bat\"/>") +
+        // No escaping makes a double quote or %NAME% safe from the
+        // command processor, so such a batch step does not run.
+        action("batquote", script_step("bat", "echo %1", input("string", "a\"b")) + step("0")) +
+        action("batpercent", script_step("bat", "echo %1", input("string", "%PATH%"))));
     struct Case {
         std::string action;
         int result;
@@ -295,9 +338,14 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         {"pass", 0, 3, "return : 0\n"},
         {"second", 2, 2, "return : 2\n"},
         {"unstartable", -1, 1, "return : -1\n"},
+        {"unexpanded", -1, 0, "CMD : #{VOK_HOME}/argrec\nreturn : -1\n"},
         {"empty", 0, 0, ""},
-        {"batquote", -1, 0, "INTERNAL ERROR batch step not run: the command processor would change the value a\\\"b\n"},
-        {"batpercent", -1, 0, "INTERNAL ERROR batch step not run: the command processor would change the value %PATH%\n"},
+        {"batquote", -1, 0,
+         "INTERNAL ERROR batch step not run: the command processor would change the value "
+         "a\\\"b\n"},
+        {"batpercent", -1, 0,
+         "INTERNAL ERROR batch step not run: the command processor would change the value "
+         "%PATH%\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -320,8 +368,11 @@ TEST(Availability, ActionsByTargetAndToolchain) {
         const char* action;
         int any;
         int predefined;
-    } cases[] = {{"r1_t1", "make", 1, 0}, {"r1_t1", "init", 1, 1}, {"r1_t1", "low", 1, 0},
-                 {"r1_t1", "nope", 0, 0}, {"r9_t9", "make", 0, 0}};
+    } cases[] = {{"r1_t1", "make", 1, 0},
+                 {"r1_t1", "init", 1, 1},
+                 {"r1_t1", "low", 1, 0},
+                 {"r1_t1", "nope", 0, 0},
+                 {"r9_t9", "make", 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.target) + " " + c.action);
         testing::internal::CaptureStdout();
@@ -348,13 +399,15 @@ TEST(Availability, ActionsByTargetAndToolchain) {
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(is_toolchain_action_available("t9", "make", 0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERR004: The toolchain \"t9\" does not exist. See next avaiable toolchain names.\nt1\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "ERR004: The toolchain \"t9\" does not exist. See next avaiable toolchain names.\nt1\n");
 }
 
 TEST(ActionIds, PublishedOnlyWhileTheActionRuns) {
-    Installation inst(action("ids", binary_step(argrec(), input("tag", "#{TARGET}:target:::toolchainId") +
-                                                                input("tag", "data:item:name:ids:value"))));
+    Installation inst(
+        action("ids", binary_step(argrec(), input("tag", "#{TARGET}:target:::toolchainId") +
+                                                input("tag", "data:item:name:ids:value"))));
     char refs[] = "#{TARGET}|#{TOOLCHAIN}|#{ROOTSTRAP}";
     char* before = tag_checker(refs);
     EXPECT_STREQ(before, refs);
@@ -401,12 +454,46 @@ TEST(Scripts, WrittenAsNewFilesEachTime) {
     EXPECT_EQ(text_of(bat), "\necho x\necho y\n");
 }
 
+// Script names come from the microsecond's random number, so two builds can
+// draw the same one. Take every name of a window of microseconds first, then
+// write scripts inside that window: no taken file may be used or replaced.
+TEST(Scripts, TakenNamesAreNeverReused) {
+    Installation inst("");
+    const std::string tmp = get_tmp_dir();
+    auto now_usec = [] {
+        long sec = 0, usec = 0;
+        plat_time_of_day(&sec, &usec);
+        return usec;
+    };
+    const long width = 400;
+    long start = now_usec() + 20000;
+    if (start + width >= 1000000) start = 20000;  // the window may fall in the next second
+    std::set<std::string> taken;
+    for (long u = start; u < start + width; ++u) {
+        std::srand(static_cast<unsigned>(u));
+        std::string name = tmp + PLAT_SEP_STR + std::to_string(std::rand());
+        vt::write_file(name, "taken");
+        taken.insert(name);
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (long u = now_usec(); u < start || u >= start + width; u = now_usec()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            GTEST_SKIP() << "clock too coarse for the window";
+    }
+    std::vector<std::string> written;
+    while (now_usec() < start + width && written.size() < 2000)
+        written.push_back(write_script("/bin/sh", "true"));
+    for (const std::string& path : written) EXPECT_EQ(taken.count(path), 0u) << path;
+    for (const std::string& path : taken) EXPECT_EQ(vt::read_file(path), "taken") << path;
+}
+
 #ifndef _WIN32
 // Script steps under /bin/sh, the POSIX stand-in for the MSYS tree; the
 // installation folder holds a blank, as under "Program Files".
 TEST(Scripts, ShellStepReceivesQuotedWordsAndLeavesNoFile) {
     const std::string copy_name = "script-copy";
-    const std::string text = "cat \"$0\" > \"$(dirname \"$0\")/../../" + copy_name + "\"\nexec \"" + argrec() + "\" \"$@\"";
+    const std::string text = "cat \"$0\" > \"$(dirname \"$0\")/../../" + copy_name + "\"\nexec \"" +
+                             argrec() + "\" \"$@\"";
     vt::TempDir bin;
     const std::string spaced_sh = bin.sub("my sh");
     vt::fs::create_symlink("/bin/sh", spaced_sh);
