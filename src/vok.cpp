@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "config_common.h"
 #include "plugin.h"
 #include "rootstrap.h"
 #include "target.h"
@@ -150,6 +151,14 @@ int cmd_create(int argc, char** argv) {
     return 0;
 }
 
+// Removal deletes <plugins>/<id>.xml; a target declared by a file of another
+// name would be reported removed while its descriptor stays and loads again.
+void require_own_descriptor(const char* target_id) {
+    char* id = search_tag(target_id, "target", "id", target_id, "id");
+    if (!id) vok_error(24, target_id, 1);
+    free(id);
+}
+
 void remove_one_target(const char* target_id) {
     if (remove_target_xml(target_id) != 0) {
         char msg[VOK_PATH_SIZE];
@@ -167,10 +176,13 @@ int cmd_remove(int argc, char** argv) {
     if (argc != 3) vok_error(2, "remove", 1);
     if (!is_word(argv[2], "all")) {
         require_target(argv[2]);
+        require_own_descriptor(argv[2]);
         remove_one_target(argv[2]);
         return 0;
     }
     string_list* ids = get_all_available_target_ids();
+    // Every descriptor is checked before any goes, so a refusal deletes nothing.
+    for (string_list* t = ids; t; t = t->next) require_own_descriptor(t->str);
     for (string_list* t = ids; t; t = t->next) {
         // Two descriptors may declare one id; its file goes once.
         bool seen = false;
@@ -185,6 +197,14 @@ int cmd_remove(int argc, char** argv) {
 int cmd_select(int argc, char** argv) {
     if (argc != 3) vok_error(2, "select", 1);
     require_target(argv[2]);
+    // The settings file keeps a value's first CONFIG_VALUE_SIZE - 1 characters:
+    // a longer id would come back as another target's.
+    if (strlen(argv[2]) >= CONFIG_VALUE_SIZE) {
+        char msg[VOK_PATH_SIZE];
+        snprintf(msg, sizeof msg, "a target id of more than %d characters can't be the default target",
+                 CONFIG_VALUE_SIZE - 1);
+        vok_error(99, msg, 1);
+    }
     set_default_target(argv[2]);
     VOK_PRINTF(1, "Target \"%s\" is now the default target.\n", argv[2]);
     return 0;

@@ -307,6 +307,17 @@ TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(kR1T1Info, r.out);
 
+    // The settings file would keep only the id's first 255 characters.
+    const std::string long_id(256, 'a');
+    in.inst().add_descriptor("long", "targetDefinition",
+                             "<target" + vt::xml_attrs({{"id", long_id}, {"name", "n"}, {"rootstrapId", "r1"},
+                                                        {"toolchainId", "t1"}}) + "/>");
+    r = in.vok({"select", long_id});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("INTERNAL ERROR a target id of more than 255 characters can't be the default target\n", r.out);
+    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=1\n", in.settings());
+    fs::remove(in.plugin("long"));
+
     // A default whose descriptor was deleted behind our back.
     vt::write_file(in.settings_path(), "VOK_DEFAULT_TARGET=gone\n");
     r = in.vok({"show"});
@@ -399,8 +410,21 @@ TEST(VokCommand, RemoveDeletesDescriptorsAndClearsARemovedDefault) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("", r.out);
 
-    // Clearing a removed default keeps the other settings.
+    // A target declared by a file not named after it is refused, not
+    // reported removed while its descriptor stays.
     in.inst().add_target("r1_t1", "r1", "t1");
+    in.inst().add_descriptor("renamed", "targetDefinition",
+                             "<target id=\"misnamed\" name=\"misnamed\" rootstrapId=\"r1\" toolchainId=\"t1\"/>");
+    for (const char* id : {"misnamed", "all"}) {
+        r = in.vok({"remove", id});
+        EXPECT_EQ(1, r.status) << id;
+        EXPECT_EQ("ERR024 : plugin \"misnamed\" is not exist\n", r.out) << id;
+    }
+    EXPECT_TRUE(vt::exists(in.plugin("renamed")));
+    EXPECT_TRUE(vt::exists(in.plugin("r1_t1")));
+    fs::remove(in.plugin("renamed"));
+
+    // Clearing a removed default keeps the other settings.
     vt::write_file(in.settings_path(), "VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=0\n");
     r = in.vok({"remove", "r1_t1"});
     EXPECT_EQ(0, r.status);
