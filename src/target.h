@@ -26,6 +26,9 @@ char* get_target_name(const char* target_id);
 int is_target_available(const char* target_id);
 void display_target_list(void);
 void display_target_info(const char* target_id);
+// 1 when the id may name a new target: a letter first, then only letters,
+// digits, '.', '_' and '-'; 0 otherwise (NULL included).
+int is_valid_target_name(const char* target_id);
 // Writes <plugin folder>/<target_id>.xml, registers it and appends the target.
 // 0 on success; -1 when the descriptor was not produced or the id cannot be a
 // file name.

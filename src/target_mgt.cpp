@@ -45,6 +45,18 @@ static int is_plain_file_name(const char* id) {
     return 1;
 }
 
+// A letter first, then letters, digits, '.', '_' and '-': the id is also
+// the descriptor's file name, so nothing else may reach the file system.
+int is_valid_target_name(const char* target_id) {
+    auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!target_id || !is_alpha(target_id[0])) return 0;
+    for (const char* p = target_id + 1; *p; ++p) {
+        if (!is_alpha(*p) && !(*p >= '0' && *p <= '9') && *p != '.' && *p != '_' && *p != '-')
+            return 0;
+    }
+    return 1;
+}
+
 static void link_target(target* t) {
     if (target_tail) target_tail->next = t; else target_list = t;
     target_tail = t;

@@ -19,18 +19,6 @@ namespace {
 
 bool is_word(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
-// A letter first, then letters, digits, '.', '_' and '-': the id is also
-// the descriptor's file name, so nothing else may reach the file system.
-bool follows_target_naming_rule(const char* id) {
-    auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!is_alpha(id[0])) return false;
-    for (const char* p = id + 1; *p; ++p) {
-        if (!is_alpha(*p) && !(*p >= '0' && *p <= '9') && *p != '.' && *p != '_' && *p != '-')
-            return false;
-    }
-    return true;
-}
-
 void require_target(const char* target_id) {
     if (!is_target_available(target_id)) vok_error(7, target_id, 1);
 }
@@ -136,7 +124,7 @@ int cmd_create(int argc, char** argv) {
     }
     if (!root_id || !tool_id || !target_id) vok_error(2, "create", 1);
 
-    if (!follows_target_naming_rule(target_id)) vok_error(16, target_id, 1);
+    if (!is_valid_target_name(target_id)) vok_error(16, target_id, 1);
     if (is_target_available(target_id)) vok_error(1, target_id, 1);
     if (!is_rootstrap_available(root_id)) vok_error(3, root_id, 1);
     if (!is_toolchain_available(tool_id)) vok_error(4, tool_id, 1);

@@ -158,6 +158,14 @@ TEST_F(Targets, BrokenPreconditionsStopWithTheirCondition) {
         EXPECT_DEATH(create_new_target(c.target, c.rs, c.tc), c.condition);
 }
 
+TEST(TargetNames, LetterFirstThenLettersDigitsDotUnderscoreDash) {
+    for (const char* ok : {"a", "Z9", "a.b-c_d", "x..y"})
+        EXPECT_EQ(is_valid_target_name(ok), 1) << ok;
+    for (const char* bad : {"", "1st", "_x", ".a", "a b", "a/b", "x$y", "\xc3\xa9t\xc3\xa9"})
+        EXPECT_EQ(is_valid_target_name(bad), 0) << bad;
+    EXPECT_EQ(is_valid_target_name(NULL), 0);
+}
+
 TEST(TargetRecords, CreateAppendRemove) {
     target* a = create_target("a", NULL, "r", "t");
     EXPECT_STREQ(a->name, "a");
