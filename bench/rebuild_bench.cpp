@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
 // Runs a command line (no shell) with its output drained; returns the status.
 int run_quiet(const std::string& cmd, std::string* out = nullptr) {
@@ -135,7 +135,7 @@ int main() {
     fs::remove_all(root);
     std::string sdk = (root / "sdk").string(), inst = sdk + "/tools/vok";
     std::string log;
-    if (run_quiet("cmake --install " + quoted(build) + " --prefix " + quoted(inst), &log) != 0) {
+    if (run_quiet("cmake --install " + in_quotes(build) + " --prefix " + in_quotes(inst), &log) != 0) {
         std::fprintf(stderr, "cmake --install failed:\n%s", log.c_str());
         return 1;
     }
@@ -150,10 +150,10 @@ int main() {
     run_quiet("uname -m", &arch);
     while (!arch.empty() && (arch.back() == '\n' || arch.back() == '\r')) arch.pop_back();
 
-    std::string vok_make = quoted(inst + "/bin/vok_make") + " -v 1.0 -a " + arch + " -t GCC-12 -p app all";
+    std::string vok_make = in_quotes(inst + "/bin/vok_make") + " -v 1.0 -a " + arch + " -t GCC-12 -p app all";
     // What the make action of the host GCC toolchain runs in the project folder.
     std::string make = "/usr/bin/make BUILD_CONFIG=Debug OUT=Debug/" + arch +
-                       "-GCC-12 APP_ID=org.zavri.sample.hello SDK_PATH=" + quoted(sdk) +
+                       "-GCC-12 APP_ID=org.zavri.sample.hello SDK_PATH=" + in_quotes(sdk) +
                        " CC=/usr/bin/gcc AR=/usr/bin/ar ARCH=" + arch + " SYSROOT=/ SYSROOT_LDFLAGS= all";
 
     std::printf("no-op rebuild of the sample application, median of %d runs each\n", runs);

@@ -12,14 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Result {
     int status;
     std::string out;
 };
 
 // Runs a command line (no shell), returning its status and standard output.
-Run capture(const std::string& cmdline) {
-    Run r{-1, ""};
+Result capture(const std::string& cmdline) {
+    Result r{-1, ""};
     plat_pipe* p = plat_pipe_open(cmdline.c_str());
     if (!p) return r;
     char buf[4096];
@@ -28,7 +28,7 @@ Run capture(const std::string& cmdline) {
     return r;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
 std::string host_arch() {
     std::string a = capture("uname -m").out;
@@ -65,7 +65,7 @@ protected:
         sdk_ = tmp_.sub("sdk");
         inst_ = sdk_ + "/tools/vok";
         std::string build = fs::path(VOK_BIN_DIR).parent_path().string();
-        Run r = capture("cmake --install " + quoted(build) + " --prefix " + quoted(inst_));
+        Result r = capture("cmake --install " + in_quotes(build) + " --prefix " + in_quotes(inst_));
         ASSERT_EQ(r.status, 0) << r.out;
         vt::write_file(sdk_ + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + tmp_.sub("data") + "\n");
         fs::create_directories(tmp_.sub("data"));
@@ -93,9 +93,9 @@ protected:
     }
 
     // vok_make from the project's Debug folder with the given words.
-    Run vok_make(const std::string& proj, const std::string& words) {
+    Result vok_make(const std::string& proj, const std::string& words) {
         fs::current_path(proj + "/Debug");
-        Run r = capture(quoted(inst_ + "/bin/vok_make") + " " + words);
+        Result r = capture(in_quotes(inst_ + "/bin/vok_make") + " " + words);
         fs::current_path(old_cwd_);
         return r;
     }
@@ -126,11 +126,11 @@ TEST_P(HostToolchainTest, BuildsEveryProjectType) {
     const std::string out = "Debug/" + arch_ + "-" + tool;
 
     std::string hello = project("hello");
-    Run r = vok_make(hello, request(arch_, tool, "app") + " all");
+    Result r = vok_make(hello, request(arch_, tool, "app") + " all");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("APPLICATION_ID\t: org.zavri.sample.hello\n"), std::string::npos) << r.out;
     std::string program = hello + "/" + out + "/hello";
-    Run run = capture(quoted(program));
+    Result run = capture(in_quotes(program));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string(kGreeting) + " (" + arch_ + ", Debug build, assertions on)\n" +
                            "\"native code runs here\" has 4 words\n");
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Sdk, HostToolchainTest, ::testing::Values("GCC-12", "LL
 // creation notice and rebuilds nothing.
 TEST_F(SdkTest, SecondBuildIsUpToDate) {
     std::string hello = project("hello");
-    Run first = vok_make(hello, request(arch_, "GCC-12", "app"));
+    Result first = vok_make(hello, request(arch_, "GCC-12", "app"));
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_NE(first.out.find("Info: Target has created. [zavri-1.0-host.core_gcc-12-host.app]\n"),
               std::string::npos) << first.out;
@@ -171,7 +171,7 @@ TEST_F(SdkTest, SecondBuildIsUpToDate) {
     auto built = mtime(program);
     size_t plugins = plugin_count();
 
-    Run second = vok_make(hello, request(arch_, "GCC-12", "app"));
+    Result second = vok_make(hello, request(arch_, "GCC-12", "app"));
     ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(second.out.find("Target has created"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Nothing to be done"), std::string::npos) << second.out;
@@ -183,17 +183,17 @@ TEST_F(SdkTest, SecondBuildIsUpToDate) {
 // assertions; Debug keeps its own build.
 TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
     std::string hello = project("hello");
-    Run debug = vok_make(hello, request(arch_, "GCC-12", "app"));
+    Result debug = vok_make(hello, request(arch_, "GCC-12", "app"));
     ASSERT_EQ(debug.status, 0) << debug.out;
     EXPECT_NE(debug.out.find("-O0 -g"), std::string::npos) << debug.out;
 
-    Run release = vok_make(hello, request(arch_, "GCC-12", "app") + " -c Release");
+    Result release = vok_make(hello, request(arch_, "GCC-12", "app") + " -c Release");
     ASSERT_EQ(release.status, 0) << release.out;
     EXPECT_NE(release.out.find("BUILD_CONFIG\t: Release\n"), std::string::npos) << release.out;
     EXPECT_NE(release.out.find("-O2 -DNDEBUG"), std::string::npos) << release.out;
     EXPECT_EQ(release.out.find("-O0"), std::string::npos) << release.out;
 
-    Run run = capture(quoted(hello + "/Release/" + arch_ + "-GCC-12/hello"));
+    Result run = capture(in_quotes(hello + "/Release/" + arch_ + "-GCC-12/hello"));
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string(kGreeting) + " (" + arch_ + ", Release build, assertions off)\n"),
               std::string::npos) << run.out;
@@ -204,7 +204,7 @@ TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
 // root, and it runs under qemu-arm.
 TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
     std::string hello = project("hello");
-    Run r = vok_make(hello, request("armel", "GCC-12", "app") + " all -j2");
+    Result r = vok_make(hello, request("armel", "GCC-12", "app") + " all -j2");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("--sysroot=/usr/arm-linux-gnueabi"), std::string::npos) << r.out;
     std::string program = hello + "/Debug/armel-GCC-12/hello";
@@ -213,7 +213,7 @@ TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
     EXPECT_EQ(e.elf_class, 1);
     EXPECT_EQ(e.machine, 40);
 
-    Run run = capture("qemu-arm -L /usr/arm-linux-gnueabi " + quoted(program));
+    Result run = capture("qemu-arm -L /usr/arm-linux-gnueabi " + in_quotes(program));
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string(kGreeting) + " (armel, Debug build, assertions on)\n"),
               std::string::npos) << run.out;
@@ -224,7 +224,7 @@ TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
 TEST_F(SdkTest, FailingCompileFailsTheBuild) {
     std::string hello = project("hello");
     vt::write_file(hello + "/src/count.c", "int count_words(const char *text) { return text }\n");
-    Run r = vok_make(hello, request(arch_, "GCC-12", "app"));
+    Result r = vok_make(hello, request(arch_, "GCC-12", "app"));
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_FALSE(vt::exists(hello + "/Debug/" + arch_ + "-GCC-12/hello"));
 }
