@@ -6,6 +6,8 @@
 #include "test_util.h"
 
 #ifndef _WIN32
+#include <algorithm>
+
 #include "platform.h"
 
 namespace {
@@ -157,7 +159,12 @@ TEST_P(HostToolchainTest, BuildsEveryProjectType) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sdk, HostToolchainTest, ::testing::Values("GCC-12", "LLVM-14"));
+INSTANTIATE_TEST_SUITE_P(Sdk, HostToolchainTest, ::testing::Values("GCC-12", "LLVM-14"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             std::string name = p.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 // The second build of an unchanged project creates no target, prints no
 // creation notice and rebuilds nothing.
