@@ -8,32 +8,17 @@
 #ifndef _WIN32
 #include <algorithm>
 
-#include "platform.h"
+#include "fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-};
+using vt::RunResult;
+using vt::run_in;
 
-// Runs a command line (no shell), returning its status and standard output.
-Result capture(const std::string& cmdline) {
-    Result r{-1, ""};
-    plat_pipe* p = plat_pipe_open(cmdline.c_str());
-    if (!p) return r;
-    char buf[4096];
-    while (plat_pipe_read_line(p, buf, sizeof buf) == 0) r.out += buf;
-    r.status = plat_pipe_close(p);
-    return r;
-}
-
-std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
-
-std::string host_arch() {
-    std::string a = capture("uname -m").out;
+std::string host_arch(const std::string& dir) {
+    std::string a = run_in(dir, {"uname", "-m"}).out;
     while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
     return a;
 }
@@ -67,20 +52,13 @@ protected:
         sdk_ = tmp_.sub("sdk");
         inst_ = sdk_ + "/tools/vok";
         std::string build = fs::path(VOK_BIN_DIR).parent_path().string();
-        Result r = capture("cmake --install " + in_quotes(build) + " --prefix " + in_quotes(inst_));
+        RunResult r = run_in(tmp_.path(), {"cmake", "--install", build, "--prefix", inst_});
         ASSERT_EQ(r.status, 0) << r.out;
         vt::write_file(sdk_ + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + tmp_.sub("data") + "\n");
         fs::create_directories(tmp_.sub("data"));
-        arch_ = host_arch();
+        arch_ = host_arch(tmp_.path());
         ASSERT_FALSE(arch_.empty());
-        old_cwd_ = fs::current_path();
-        // The commands release nothing at exit on purpose; under the
-        // sanitizer build their leak report would fail every run.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::string opts = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
-        setenv("ASAN_OPTIONS", opts.c_str(), 1);
     }
-    void TearDown() override { fs::current_path(old_cwd_); }
 
     // Copies examples/NAME into the workspace; returns the project folder.
     std::string project(const std::string& name) {
@@ -95,15 +73,17 @@ protected:
     }
 
     // vok_make from the project's Debug folder with the given words.
-    Result vok_make(const std::string& proj, const std::string& words) {
-        fs::current_path(proj + "/Debug");
-        Result r = capture(in_quotes(inst_ + "/bin/vok_make") + " " + words);
-        fs::current_path(old_cwd_);
-        return r;
+    RunResult vok_make(const std::string& proj, std::vector<std::string> words) {
+        words.insert(words.begin(), inst_ + "/bin/vok_make");
+        return run_in(proj + "/Debug", words);
     }
 
-    std::string request(const std::string& arch, const std::string& tool, const std::string& type) {
-        return "-v 1.0 -a " + arch + " -t " + tool + " -p " + type;
+    // The request words, then the make options.
+    static std::vector<std::string> request(const std::string& arch, const std::string& tool,
+                                            const std::string& type, std::vector<std::string> more = {}) {
+        std::vector<std::string> w = {"-v", "1.0", "-a", arch, "-t", tool, "-p", type};
+        w.insert(w.end(), more.begin(), more.end());
+        return w;
     }
 
     size_t plugin_count() {
@@ -114,7 +94,6 @@ protected:
 
     vt::TempDir tmp_;
     std::string sdk_, inst_, arch_;
-    fs::path old_cwd_;
 };
 
 const char kGreeting[] = "Hello from org.zavri.sample.hello";
@@ -128,11 +107,11 @@ TEST_P(HostToolchainTest, BuildsEveryProjectType) {
     const std::string out = "Debug/" + arch_ + "-" + tool;
 
     std::string hello = project("hello");
-    Result r = vok_make(hello, request(arch_, tool, "app") + " all");
+    RunResult r = vok_make(hello, request(arch_, tool, "app", {"all"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("APPLICATION_ID\t: org.zavri.sample.hello\n"), std::string::npos) << r.out;
     std::string program = hello + "/" + out + "/hello";
-    Result run = capture(in_quotes(program));
+    RunResult run = run_in(tmp_.path(), {program});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string(kGreeting) + " (" + arch_ + ", Debug build, assertions on)\n" +
                            "\"native code runs here\" has 4 words\n");
@@ -170,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Sdk, HostToolchainTest, ::testing::Values("GCC-12", "LL
 // creation notice and rebuilds nothing.
 TEST_F(SdkTest, SecondBuildIsUpToDate) {
     std::string hello = project("hello");
-    Result first = vok_make(hello, request(arch_, "GCC-12", "app"));
+    RunResult first = vok_make(hello, request(arch_, "GCC-12", "app"));
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_NE(first.out.find("Info: Target has created. [zavri-1.0-host.core_gcc-12-host.app]\n"),
               std::string::npos) << first.out;
@@ -178,7 +157,7 @@ TEST_F(SdkTest, SecondBuildIsUpToDate) {
     auto built = mtime(program);
     size_t plugins = plugin_count();
 
-    Result second = vok_make(hello, request(arch_, "GCC-12", "app"));
+    RunResult second = vok_make(hello, request(arch_, "GCC-12", "app"));
     ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(second.out.find("Target has created"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Nothing to be done"), std::string::npos) << second.out;
@@ -190,17 +169,17 @@ TEST_F(SdkTest, SecondBuildIsUpToDate) {
 // assertions; Debug keeps its own build.
 TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
     std::string hello = project("hello");
-    Result debug = vok_make(hello, request(arch_, "GCC-12", "app"));
+    RunResult debug = vok_make(hello, request(arch_, "GCC-12", "app"));
     ASSERT_EQ(debug.status, 0) << debug.out;
     EXPECT_NE(debug.out.find("-O0 -g"), std::string::npos) << debug.out;
 
-    Result release = vok_make(hello, request(arch_, "GCC-12", "app") + " -c Release");
+    RunResult release = vok_make(hello, request(arch_, "GCC-12", "app", {"-c", "Release"}));
     ASSERT_EQ(release.status, 0) << release.out;
     EXPECT_NE(release.out.find("BUILD_CONFIG\t: Release\n"), std::string::npos) << release.out;
     EXPECT_NE(release.out.find("-O2 -DNDEBUG"), std::string::npos) << release.out;
     EXPECT_EQ(release.out.find("-O0"), std::string::npos) << release.out;
 
-    Result run = capture(in_quotes(hello + "/Release/" + arch_ + "-GCC-12/hello"));
+    RunResult run = run_in(tmp_.path(), {hello + "/Release/" + arch_ + "-GCC-12/hello"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string(kGreeting) + " (" + arch_ + ", Release build, assertions off)\n"),
               std::string::npos) << run.out;
@@ -211,7 +190,7 @@ TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
 // root, and it runs under qemu-arm.
 TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
     std::string hello = project("hello");
-    Result r = vok_make(hello, request("armel", "GCC-12", "app") + " all -j2");
+    RunResult r = vok_make(hello, request("armel", "GCC-12", "app", {"all", "-j2"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("--sysroot=/usr/arm-linux-gnueabi"), std::string::npos) << r.out;
     std::string program = hello + "/Debug/armel-GCC-12/hello";
@@ -220,7 +199,7 @@ TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
     EXPECT_EQ(e.elf_class, 1);
     EXPECT_EQ(e.machine, 40);
 
-    Result run = capture("qemu-arm -L /usr/arm-linux-gnueabi " + in_quotes(program));
+    RunResult run = run_in(tmp_.path(), {"qemu-arm", "-L", "/usr/arm-linux-gnueabi", program});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string(kGreeting) + " (armel, Debug build, assertions on)\n"),
               std::string::npos) << run.out;
@@ -231,7 +210,7 @@ TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
 TEST_F(SdkTest, FailingCompileFailsTheBuild) {
     std::string hello = project("hello");
     vt::write_file(hello + "/src/count.c", "int count_words(const char *text) { return text }\n");
-    Result r = vok_make(hello, request(arch_, "GCC-12", "app"));
+    RunResult r = vok_make(hello, request(arch_, "GCC-12", "app"));
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_FALSE(vt::exists(hello + "/Debug/" + arch_ + "-GCC-12/hello"));
 }
