@@ -129,7 +129,12 @@ struct plat_pipe {
 plat_pipe* plat_pipe_open(const char* cmd) {
     fflush(stdout);
     fflush(stderr);
-    FILE* f = _popen(cmd, "r");
+    // The command processor drops the first and the last double quote of a
+    // line that starts with one; a pair around the whole line keeps it intact.
+    std::string line = "\"";
+    line += cmd ? cmd : "";
+    line += "\"";
+    FILE* f = _popen(line.c_str(), "r");
     if (!f) return nullptr;
     plat_pipe* p = static_cast<plat_pipe*>(malloc(sizeof(plat_pipe)));
     if (!p) {

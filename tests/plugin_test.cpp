@@ -63,6 +63,9 @@ TEST_F(Registry, MissingFolderLeavesRegistryEmpty) {
 // The folder's path plus a name longer than the path buffers holds is left
 // out rather than opened under a cut name.
 TEST_F(Registry, SkipsPathsBeyondTheBufferLimit) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file functions stop at 260 characters, below the limit checked here";
+#endif
     std::string dir = root.path();
     while (dir.size() < 900) dir += PLAT_SEP_STR + std::string(100, 'd');
     fs::create_directories(dir);

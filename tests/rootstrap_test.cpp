@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "catalogue_fixture.h"
+#include "test_install.h"
 
 using vt::printed;
 using vt::rootstrap_xml;
@@ -113,7 +114,7 @@ TEST_F(Rootstraps, PropertiesAndDescription) {
     EXPECT_EQ(take(get_rootstrap_property_list("zz")), Strings{});
     EXPECT_EQ(take(get_rootstrap_path("r")), "#{VOK_HOME}/sysroot");
 
-    const std::string home = root.path();
+    const std::string home = vt::forward_slashes(root.path());
     EXPECT_EQ(printed([] { display_rootstrap_info("r"); }),
               "NAME=N\nVERSION=2\nARCHITECTURE=(null)\nSYSROOT_PATH=" + home +
                   "/sysroot\nSUPPORT_TOOLCHAIN_TYPE=(null)\nA=one\nB=" + home +

@@ -3,6 +3,7 @@
 #ifndef VOK_TEST_UTIL_H
 #define VOK_TEST_UTIL_H
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,24 @@ inline std::string read_file(const std::string& path) {
     std::ostringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// A death-test pattern that matches the text exactly. On Windows a death test
+// runs the whole test again in a new process, whose temporary folders get new
+// random names, so there any such name matches.
+inline std::string exit_pattern(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (std::string("\\.^$*+?()[]{}|").find(text[i]) != std::string::npos) out += '\\';
+        out += text[i];
+#ifdef _WIN32
+        if (i + 1 >= 9 && text.compare(i + 1 - 9, 9, "vok-test-") == 0) {
+            while (i + 1 < text.size() && isdigit((unsigned char)text[i + 1])) ++i;
+            out += "\\d+";
+        }
+#endif
+    }
+    return out;
 }
 
 inline bool exists(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue_fixture.h"
+#include "test_install.h"
 
 using vt::printed;
 using vt::take;
@@ -29,7 +30,7 @@ TEST_F(Toolchains, DescriptionWithDefaultsExpansionAndRepeats) {
         "</toolchain>"));
     put("bare.xml", toolchain_xml("<toolchain id=\"bare\"/>"));
     start();
-    const std::string home = root.path();
+    const std::string home = vt::forward_slashes(root.path());
     EXPECT_EQ(printed([] { display_toolchain_info("gcc49"); }),
               "NAME=GCC-4.9\nVERSION=4.9\nARCHITECTURE=armel\nTOOLCHAIN_PATH=#{VOK_HOME}/tc\n"
               "TOOLCHAIN_TYPE=gcc\nPROJECT_TYPE=app\nROOT=" + home + "/r\nPROJECT_TYPE=app\n"

@@ -109,12 +109,14 @@ TEST(Paths, OverlongInputsUseTheirFirst1024Characters) {
 TEST(Paths, FullPathsAndToolPaths) {
     vt::TestInstall inst;
     char full[1025];
-    char abs_path[] = "/opt/tool/bin/gcc";
     char rel_path[] = "gcc-9/bin/gcc";
 #ifdef _WIN32  // full paths carry a drive letter there
     char win_path[] = "C:\\t\\gcc";
     EXPECT_EQ(is_full_path(win_path), 1);
+    get_tool_full_path(full, win_path);
+    EXPECT_STREQ(full, win_path);
 #else
+    char abs_path[] = "/opt/tool/bin/gcc";
     EXPECT_EQ(is_full_path(abs_path), 1);
     get_tool_full_path(full, abs_path);
     EXPECT_STREQ(full, abs_path);
@@ -171,7 +173,7 @@ TEST(FilesDeathTest, MakeDirectoryThatFailsQuits) {
     std::string sep = std::string(1, PLAT_SEP);
     std::string blocked = tmp.sub("file") + sep + "sub";
     EXPECT_EXIT((vt::stdout_to_stderr(), make_directory(&blocked[0])), testing::ExitedWithCode(1),
-                "INTERNAL ERROR Cannot create directory: " + blocked);
+                vt::exit_pattern("INTERNAL ERROR Cannot create directory: " + blocked));
     std::string huge = tmp.path() + sep + std::string(1100, 'd');
     EXPECT_EXIT((vt::stdout_to_stderr(), make_directory(&huge[0])), testing::ExitedWithCode(1),
                 "INTERNAL ERROR Cannot create directory: ");
