@@ -117,9 +117,9 @@ TEST_F(ConfigDeathTest, FileThatDoesNotOpenQuits) {
     std::string missing = tmp.sub("none/x.cfg");
     set_key_value_string("K", "v");
     EXPECT_EXIT((vt::stdout_to_stderr(), read_config_file(missing.c_str())), testing::ExitedWithCode(1),
-                "INTERNAL ERROR can't open config file : " + missing);
+                vt::exit_pattern("INTERNAL ERROR can't open config file : " + missing));
     EXPECT_EXIT((vt::stdout_to_stderr(), write_config_file(missing.c_str())), testing::ExitedWithCode(1),
-                "INTERNAL ERROR can't open config file path : " + missing);
+                vt::exit_pattern("INTERNAL ERROR can't open config file path : " + missing));
     EXPECT_EQ(table(), (Pairs{{"K", "v"}}));
 }
 

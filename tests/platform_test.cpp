@@ -5,6 +5,7 @@
 
 #include "cmdline_cases.h"
 #include "platform.h"
+#include "test_install.h"
 #include "test_util.h"
 
 namespace {
@@ -159,9 +160,9 @@ TEST(Files, ExclusiveCreate) {
     vt::TempDir tmp;
     std::string f = tmp.sub("script");
     EXPECT_EQ(plat_create_file_exclusive(f.c_str(), "echo hi\n", 8), 0);
-    EXPECT_EQ(vt::read_file(f), "echo hi\n");
+    EXPECT_EQ(vt::read_file(f), "echo hi" + vt::text_eol);
     EXPECT_EQ(plat_create_file_exclusive(f.c_str(), "other", 5), -1);
-    EXPECT_EQ(vt::read_file(f), "echo hi\n");
+    EXPECT_EQ(vt::read_file(f), "echo hi" + vt::text_eol);
     EXPECT_EQ(plat_create_file_exclusive(tmp.sub("none/x").c_str(), "", 0), -2);
 }
 
