@@ -46,11 +46,7 @@ execute_env* create_execute_env(const char* key, const char* value) {
 }
 
 execute_env* append_execute_env(execute_env* list, execute_env* src) {
-    if (!list) return src;
-    execute_env* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 // Value of a hex digit of either case, -1 for anything else.
@@ -291,15 +287,7 @@ execute_env* parse_execute_env(string_list* arguments) {
     return env;
 }
 
-void remove_execute_env(execute_env* list) {
-    while (list) {
-        execute_env* next = list->next;
-        std::free(list->key);
-        std::free(list->value);
-        std::free(list);
-        list = next;
-    }
-}
+void remove_execute_env(execute_env* list) { remove_key_value_list(list); }
 
 char* write_script(const char* program, const char* script) {
     std::string content;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vok_types.h"
 #include "vok_util.h"
 
 #define PLUGIN_ID_MAX 1024
@@ -50,11 +51,7 @@ plugin* create_plugin(const char* file_name) {
 }
 
 plugin* append_plugin(plugin* list, plugin* src) {
-    if (!list) return src;
-    plugin* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_plugin(plugin* list) {
@@ -78,11 +75,7 @@ plugin_tag_list* create_plugin_tag_list(plugin_tag* tag, const char* tag_name) {
 }
 
 plugin_tag_list* append_plugin_tag_list(plugin_tag_list* list, plugin_tag_list* src) {
-    if (!list) return src;
-    plugin_tag_list* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_plugin_tag_list(plugin_tag_list* list) {

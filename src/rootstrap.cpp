@@ -20,11 +20,7 @@ rootstrap* create_rootstrap(const char* id, const char* name, const char* versio
 }
 
 rootstrap* append_rootstrap_list(rootstrap* list, rootstrap* src) {
-    if (!list) return src;
-    rootstrap* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_rootstrap_list(rootstrap* list) {
@@ -43,30 +39,15 @@ void remove_rootstrap_list(rootstrap* list) {
 }
 
 rootstrap_property* create_rootstrap_property(const char* key, const char* value) {
-    rootstrap_property* p = static_cast<rootstrap_property*>(calloc(1, sizeof(rootstrap_property)));
-    p->key = copy_or_null(key);
-    p->value = copy_or_null(value);
-    return p;
+    return create_key_value<rootstrap_property>(key, value);
 }
 
 rootstrap_property* append_rootstrap_property_list(rootstrap_property* list,
                                                    rootstrap_property* src) {
-    if (!list) return src;
-    rootstrap_property* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
-void remove_rootstrap_property_list(rootstrap_property* list) {
-    while (list) {
-        rootstrap_property* next = list->next;
-        free(list->key);
-        free(list->value);
-        free(list);
-        list = next;
-    }
-}
+void remove_rootstrap_property_list(rootstrap_property* list) { remove_key_value_list(list); }
 
 void add_rootstrap_property(rootstrap* r, const char* key, const char* value) {
     if (!r) return;

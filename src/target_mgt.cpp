@@ -76,11 +76,7 @@ target* create_target(const char* id, const char* name, const char* rootstrap_id
 }
 
 target* append_target(target* list, target* src) {
-    if (!list) return src;
-    target* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_target(target* list) {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "tool.h"
+#include "vok_types.h"
 
 tool* create_tool(const char* name, const char* path, const char* version, const char* desc) {
     tool* t = static_cast<tool*>(calloc(1, sizeof(tool)));
@@ -14,11 +15,7 @@ tool* create_tool(const char* name, const char* path, const char* version, const
 }
 
 tool* append_tool_list(tool* list, tool* src) {
-    if (!list) return src;
-    tool* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_tool_list(tool* list) {

@@ -30,11 +30,7 @@ void set_execute(toolchain_action* dst, execute* list) {
 }
 
 toolchain_action* append_toolchain_action_list(toolchain_action* list, toolchain_action* src) {
-    if (!list) return src;
-    toolchain_action* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_toolchain_action_list(toolchain_action* list) {
@@ -110,11 +106,7 @@ void set_execute_input(execute* dst, execute_input* input) {
 }
 
 execute* append_execute_list(execute* list, execute* src) {
-    if (!list) return src;
-    execute* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_execute_list(execute* list) {
@@ -192,11 +184,7 @@ execute_input* create_execute_input(const char* type, const char* value) {
 }
 
 execute_input* append_execute_input_list(execute_input* list, execute_input* src) {
-    if (!list) return src;
-    execute_input* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_execute_input_list(execute_input* list) {

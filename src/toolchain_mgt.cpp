@@ -41,11 +41,7 @@ toolchain* create_toolchain(const char* id, const char* name, const char* versio
 }
 
 toolchain* append_toolchain_list(toolchain* list, toolchain* src) {
-    if (!list) return src;
-    toolchain* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
 void remove_toolchain_list(toolchain* list) {
@@ -66,30 +62,15 @@ void remove_toolchain_list(toolchain* list) {
 }
 
 toolchain_property* create_toolchain_property(const char* key, const char* value) {
-    toolchain_property* p = static_cast<toolchain_property*>(calloc(1, sizeof(toolchain_property)));
-    p->key = copy_or_null(key);
-    p->value = copy_or_null(value);
-    return p;
+    return create_key_value<toolchain_property>(key, value);
 }
 
 toolchain_property* append_toolchain_property_list(toolchain_property* list,
                                                    toolchain_property* src) {
-    if (!list) return src;
-    toolchain_property* last = list;
-    while (last->next) last = last->next;
-    last->next = src;
-    return list;
+    return list_append(list, src);
 }
 
-void remove_toolchain_property_list(toolchain_property* list) {
-    while (list) {
-        toolchain_property* next = list->next;
-        free(list->key);
-        free(list->value);
-        free(list);
-        list = next;
-    }
-}
+void remove_toolchain_property_list(toolchain_property* list) { remove_key_value_list(list); }
 
 void add_toolchain_property(toolchain* t, const char* key, const char* value) {
     if (!t) return;

@@ -48,10 +48,7 @@ string_list* create_string_list(const char* str) {
 
 string_list* append_string_to_list(string_list* old_list, const char* str) {
     REQUIRE_LIST(old_list != NULL);
-    string_list* tail = old_list;
-    while (tail->next) tail = tail->next;
-    tail->next = create_string_list(str);
-    return old_list;
+    return list_append(old_list, create_string_list(str));
 }
 
 void remove_string_list(string_list* old_list) {

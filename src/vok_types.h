@@ -3,6 +3,9 @@
 #ifndef VOK_TYPES_H
 #define VOK_TYPES_H
 
+#include <stdlib.h>
+#include <string.h>
+
 typedef struct _string_list {
     char* str;                  // owned copy; NULL when created from NULL
     struct _string_list* next;  // NULL at the end
@@ -22,5 +25,38 @@ void remove_string_list(string_list* old_list);
 string_list* append_string_list_to_list(string_list* old_list, string_list* new_list);
 // Deep copy, duplicates and NULL texts included; NULL for NULL.
 string_list* clone_string_list(string_list* list);
+
+// ---- Any record list: structs chained through `next`, NULL when empty ----
+
+// Links src after the last record of list; returns the head (src when list is NULL).
+template <typename Node>
+Node* list_append(Node* list, Node* src) {
+    if (!list) return src;
+    Node* last = list;
+    while (last->next) last = last->next;
+    last->next = src;
+    return list;
+}
+
+// A key/value record (`key`, `value`, `next`) holding copies; NULL stays NULL.
+template <typename Pair>
+Pair* create_key_value(const char* key, const char* value) {
+    Pair* p = static_cast<Pair*>(calloc(1, sizeof(Pair)));
+    p->key = key ? strdup(key) : NULL;
+    p->value = value ? strdup(value) : NULL;
+    return p;
+}
+
+// Frees every key/value record of list and their texts.
+template <typename Pair>
+void remove_key_value_list(Pair* list) {
+    while (list) {
+        Pair* next = list->next;
+        free(list->key);
+        free(list->value);
+        free(list);
+        list = next;
+    }
+}
 
 #endif
