@@ -188,74 +188,72 @@ int get_attr_from_xml(char* xmlfile_path, char* attr, char* prop, char* name) {
     return 1;
 }
 
-char* get_appid(char* proj_path, char* ref_proj_path) {
+namespace {
+
+enum ManifestLookup { MANIFEST_VALUE_READ, NO_PROJECT, NO_MANIFEST, MANIFEST_UNREADABLE };
+
+// Reads tag/attr of the project's manifest (the reference project's, when one
+// is given) into value, and alt_tag/alt_attr when that is empty and alt_tag is
+// given. A missing project is an error, a missing manifest only information;
+// error_fmt (with the manifest path) reports a failed read.
+ManifestLookup read_manifest_value(const char* proj_path, const char* ref_proj_path, const char* tag,
+                                   const char* attr, const char* alt_tag, const char* alt_attr,
+                                   const char* error_fmt, char* value) {
     if (!proj_path || is_empty(proj_path)) {
         print_cli_error_fmt("Project does not exist: %s", proj_path);
-        return NULL;
+        return NO_PROJECT;
     }
-    std::string manifest;
+    const char* dir = proj_path;
     if (ref_proj_path && is_set_value(ref_proj_path)) {
         if (!does_exist(ref_proj_path)) {
             print_cli_error_fmt("Reference project does not exist: %s", ref_proj_path);
-            return NULL;
+            return NO_PROJECT;
         }
-        manifest = std::string(ref_proj_path) + "/zavri-manifest.xml";
-    } else {
-        manifest = std::string(proj_path) + "/zavri-manifest.xml";
+        dir = ref_proj_path;
     }
+    std::string manifest = std::string(dir) + "/zavri-manifest.xml";
     if (!does_exist(manifest)) {
         print_cli_info_fmt("The zavri-manifest.xml file does not exist: %s", manifest.c_str());
-        return cli_empty_text;
+        return NO_MANIFEST;
     }
-    char id[CLI_XML_VALUE_MAX + 1] = {0};
     char* path = const_cast<char*>(manifest.c_str());
-    if (!get_attr_from_xml(path, const_cast<char*>("ui-application"), const_cast<char*>("appid"), id) ||
-        (is_empty(id) &&
-         !get_attr_from_xml(path, const_cast<char*>("service-application"), const_cast<char*>("appid"), id))) {
-        print_cli_error_fmt("Error is occurred while getting ID from zavri-manifest.xml file: %s", path);
-        return cli_empty_text;
+    if (!get_attr_from_xml(path, const_cast<char*>(tag), const_cast<char*>(attr), value) ||
+        (is_empty(value) && alt_tag &&
+         !get_attr_from_xml(path, const_cast<char*>(alt_tag), const_cast<char*>(alt_attr), value))) {
+        print_cli_error_fmt(error_fmt, path);
+        return MANIFEST_UNREADABLE;
     }
+    return MANIFEST_VALUE_READ;
+}
+
+}  // namespace
+
+char* get_appid(char* proj_path, char* ref_proj_path) {
+    char id[CLI_XML_VALUE_MAX + 1] = {0};
+    ManifestLookup got = read_manifest_value(
+        proj_path, ref_proj_path, "ui-application", "appid", "service-application", "appid",
+        "Error is occurred while getting ID from zavri-manifest.xml file: %s", id);
+    if (got == NO_PROJECT) return NULL;
     // An empty id is the constant too, so that callers never leak it.
-    if (is_empty(id)) return cli_empty_text;
+    if (got != MANIFEST_VALUE_READ || is_empty(id)) return cli_empty_text;
     return dup_text(id);
 }
 
 char* get_project_name(char* proj_path) {
-    if (!proj_path || is_empty(proj_path)) {
-        print_cli_error_fmt("Project does not exist: %s", proj_path);
-        return NULL;
-    }
-    std::string manifest = std::string(proj_path) + "/zavri-manifest.xml";
-    if (!does_exist(manifest)) {
-        print_cli_info_fmt("The zavri-manifest.xml file does not exist: %s", manifest.c_str());
-        return NULL;
-    }
     char name[CLI_XML_VALUE_MAX + 1] = {0};
-    char* path = const_cast<char*>(manifest.c_str());
-    if (!get_attr_from_xml(path, const_cast<char*>("UiApp"), const_cast<char*>("Name"), name) ||
-        (is_empty(name) && !get_attr_from_xml(path, const_cast<char*>("DisplayName"), NULL, name))) {
-        print_cli_error_fmt("Error is occurred while getting Name from zavri-manifest.xml file: %s", path);
+    if (read_manifest_value(proj_path, NULL, "UiApp", "Name", "DisplayName", NULL,
+                            "Error is occurred while getting Name from zavri-manifest.xml file: %s",
+                            name) != MANIFEST_VALUE_READ)
         return NULL;
-    }
     return dup_text(name);
 }
 
 char* get_project_version(char* proj_path) {
-    if (!proj_path || is_empty(proj_path)) {
-        print_cli_error_fmt("Project does not exist: %s", proj_path);
-        return NULL;
-    }
-    std::string manifest = std::string(proj_path) + "/zavri-manifest.xml";
-    if (!does_exist(manifest)) {
-        print_cli_info_fmt("The zavri-manifest.xml file does not exist: %s", manifest.c_str());
-        return NULL;
-    }
     char version[CLI_XML_VALUE_MAX + 1] = {0};
-    char* path = const_cast<char*>(manifest.c_str());
-    if (!get_attr_from_xml(path, const_cast<char*>("Version"), NULL, version)) {
-        print_cli_error_fmt("Error is occurred while getting Version from zavri-manifest.xml file: %s", path);
+    if (read_manifest_value(proj_path, NULL, "Version", NULL, NULL, NULL,
+                            "Error is occurred while getting Version from zavri-manifest.xml file: %s",
+                            version) != MANIFEST_VALUE_READ)
         return NULL;
-    }
     return dup_text(version);
 }
 
