@@ -16,6 +16,7 @@
 #include "plugin.h"
 #include "rootstrap.h"
 #include "target.h"
+#include "test_install.h"
 #include "test_util.h"
 #include "toolchain.h"
 #include "vok_config.h"
@@ -66,7 +67,7 @@ protected:
     std::string plugin_dir;
 
     void SetUp() override {
-        write_file(root.sub("vok.cfg"), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
+        write_settings_file(root.path(), 1);
         set_install_base_dir(const_cast<char*>(root.path().c_str()));
         get_print_level();  // settings load once per process, from a file that exists
         plugin_dir = get_plugin_base_dir();

@@ -18,6 +18,7 @@
 #include "plugin.h"
 #include "rootstrap.h"
 #include "target.h"
+#include "test_install.h"
 #include "test_util.h"
 #include "toolchain.h"
 #include "vok_config.h"
@@ -78,8 +79,7 @@ public:
         root_ = dir_.sub(folder);
         log_ = dir_.sub("argrec.log");
         std::string plugins = root_ + "/plugins/";
-        vt::write_file(root_ + "/vok.cfg", "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" +
-                                               std::to_string(print_level) + "\n");
+        vt::write_settings_file(root_, print_level);
         vt::write_file(plugins + "r1.xml",
                        "<extension point=\"rootstrapDefinition\"><rootstrap id=\"r1\" name=\"r1\" "
                        "architecture=\"i386\" supportToolchainType=\"gcc\"/></extension>");

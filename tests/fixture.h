@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "test_install.h"
 #include "test_util.h"
 
 namespace vt {
@@ -155,10 +156,7 @@ public:
 
     // The settings file with its default keys (vok_make writes it itself when
     // missing; in-process tests need it before the first levelled message).
-    void write_settings(int print_level = 1) const {
-        write_file(join(install_dir_, "vok.cfg"),
-                   "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" + std::to_string(print_level) + "\n");
-    }
+    void write_settings(int print_level = 1) const { write_settings_file(install_dir_, print_level); }
 
     // A descriptor file <plugins>/<file_id>.xml holding body inside the
     // extension element of the given point.

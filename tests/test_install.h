@@ -25,6 +25,13 @@ inline std::string forward_slashes(std::string p) {
     return p;
 }
 
+// Writes the settings file of installation folder install_dir with its
+// default keys at the given print level.
+inline void write_settings_file(const std::string& install_dir, int print_level) {
+    write_file(install_dir + "/vok.cfg",
+               "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" + std::to_string(print_level) + "\n");
+}
+
 class TestInstall {
 public:
     explicit TestInstall(int print_level = 1) {
@@ -45,7 +52,7 @@ public:
 
     // Rewrites the settings file and makes the next query load it.
     void set_print_level(int level) {
-        write_file(cfg(), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" + std::to_string(level) + "\n");
+        write_settings_file(dir_, level);
         unload_vok_config();
     }
     const std::string& dir() const { return dir_; }          // installation folder
