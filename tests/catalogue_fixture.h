@@ -75,10 +75,7 @@ protected:
     }
 
     void TearDown() override {
-        finalize_target_mgt();
-        finalize_toolchain_mgt();
-        finalize_rootstrap_mgt();
-        finalize_plugins();
+        unload_catalogues();
     }
 
     // Path of a file in the plugin folder.
@@ -101,10 +98,7 @@ protected:
 
     // The start-up sequence of both commands.
     void start() {
-        initialize_plugins(plugin_dir.data());
-        initialize_rootstrap_mgt();
-        initialize_toolchain_mgt();
-        initialize_target_mgt();
+        load_catalogues(plugin_dir.data());
     }
 };
 

@@ -300,20 +300,12 @@ TEST(MakeCommand, RefusesWhatDoesNotFitInsteadOfCutting) {
 class Resolution : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (loaded) {
-            finalize_target_mgt();
-            finalize_toolchain_mgt();
-            finalize_rootstrap_mgt();
-            finalize_plugins();
-        }
+        if (loaded) vt::unload_catalogues();
     }
     void load() {
         inst.write_settings();
         set_install_base_dir(w(inst.install_dir()));
-        initialize_plugins(get_plugin_base_dir());
-        initialize_rootstrap_mgt();
-        initialize_toolchain_mgt();
-        initialize_target_mgt();
+        vt::load_catalogues(get_plugin_base_dir());
         loaded = true;
     }
     void rootstrap(const std::string& id, const std::string& name, const std::string& arch, const std::string& type,

@@ -98,16 +98,10 @@ public:
         vt::set_env("ARGREC_LOG", log_.c_str());
         set_install_base_dir(&root_[0]);
         unload_vok_config();  // this installation's print level from now on
-        initialize_plugins(get_plugin_base_dir());
-        initialize_rootstrap_mgt();
-        initialize_toolchain_mgt();
-        initialize_target_mgt();
+        vt::load_catalogues(get_plugin_base_dir());
     }
     ~Installation() {
-        finalize_target_mgt();
-        finalize_toolchain_mgt();
-        finalize_rootstrap_mgt();
-        finalize_plugins();
+        vt::unload_catalogues();
         vt::set_env("ARGREC_LOG", nullptr);
         unload_vok_config();
     }

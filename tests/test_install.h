@@ -1,12 +1,17 @@
 // A temporary installation: SDK root, installation folder two levels below
 // it (tools/vok) with bin/ and plugins/, and a settings file at a given print
-// level. The library is pointed at it and its settings are reloaded.
+// level. The library is pointed at it and its settings are reloaded. Also
+// the settings writer and the catalogue start-up that other fixtures share.
 #ifndef VOK_TEST_INSTALL_H
 #define VOK_TEST_INSTALL_H
 
 #include <string>
 
+#include "plugin.h"
+#include "rootstrap.h"
+#include "target.h"
 #include "test_util.h"
+#include "toolchain.h"
 #include "vok_config.h"
 
 namespace vt {
@@ -30,6 +35,22 @@ inline std::string forward_slashes(std::string p) {
 inline void write_settings_file(const std::string& install_dir, int print_level) {
     write_file(install_dir + "/vok.cfg",
                "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" + std::to_string(print_level) + "\n");
+}
+
+// The commands' start-up sequence: the registry of plugin_dir, then the
+// rootstrap, toolchain and target catalogues (the registry keeps the
+// pointer, so plugin_dir must outlive them); and its undoing.
+inline void load_catalogues(char* plugin_dir) {
+    initialize_plugins(plugin_dir);
+    initialize_rootstrap_mgt();
+    initialize_toolchain_mgt();
+    initialize_target_mgt();
+}
+inline void unload_catalogues() {
+    finalize_target_mgt();
+    finalize_toolchain_mgt();
+    finalize_rootstrap_mgt();
+    finalize_plugins();
 }
 
 class TestInstall {

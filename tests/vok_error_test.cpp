@@ -62,10 +62,7 @@ TEST(ErrorCatalogue, MissingRootstrapToolchainOrTargetListsWhatIsAvailable) {
     descriptor("t1.xml", "toolchainDefinition\"><toolchain id=\"t1\" toolchainType=\"gcc\"/>");
     descriptor("r1_t1.xml",
                "targetDefinition\"><target id=\"r1_t1\" name=\"r1_t1\" rootstrapId=\"r1\" toolchainId=\"t1\"/>");
-    initialize_plugins(get_plugin_base_dir());
-    initialize_rootstrap_mgt();
-    initialize_toolchain_mgt();
-    initialize_target_mgt();
+    vt::load_catalogues(get_plugin_base_dir());
 
     std::string rootstraps = report(3, "rx");
     EXPECT_EQ(rootstraps.rfind("ERR003: The target rootstrap \"rx\" does not exist.", 0), 0u) << rootstraps;
@@ -75,10 +72,7 @@ TEST(ErrorCatalogue, MissingRootstrapToolchainOrTargetListsWhatIsAvailable) {
     EXPECT_EQ(report(7, "x"), "ERR007: The target \"x\" does not exist. See next avaiable target names.\nr1_t1\n");
     EXPECT_EQ(report(1, "x"), "ERR001: Target already exists\n");
 
-    finalize_target_mgt();
-    finalize_toolchain_mgt();
-    finalize_rootstrap_mgt();
-    finalize_plugins();
+    vt::unload_catalogues();
 }
 
 using ErrorCatalogueDeathTest = testing::Test;
