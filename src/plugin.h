@@ -3,6 +3,10 @@
 #ifndef PLUGIN_H
 #define PLUGIN_H
 
+#include <stdlib.h>
+
+#include "vok_types.h"
+
 // The XML library's element node, parsed document and text writer under the
 // system's names; declared opaque so that no caller needs the library's headers.
 typedef struct _xmlNode plugin_tag;
@@ -73,5 +77,28 @@ int end_write_doc(plugin_writer* writer);
 void free_writer(plugin_writer* writer);
 void free_doc(plugin_doc* doc);
 int save_doc_file(plugin_doc* doc, const char* filename);
+
+// Key/value records (see create_key_value) of the `property` children of tag,
+// in order; NULL when none. A `property` without `key` is left out: nothing
+// could ever look it up.
+template <typename Pair>
+Pair* load_property_list_from_plugin(plugin_tag* tag) {
+    plugin_tag_list* props = get_plugin_subtag_list(tag, "property");
+    Pair* head = NULL;
+    Pair* tail = NULL;
+    for (plugin_tag_list* e = props; e; e = e->next) {
+        char* key = get_plugin_tag_attribute(e->tag, "key");
+        if (key) {
+            char* value = get_plugin_tag_attribute(e->tag, "value");
+            Pair* prop = create_key_value<Pair>(key, value);
+            if (tail) tail->next = prop; else head = prop;
+            tail = prop;
+            free(value);
+        }
+        free(key);
+    }
+    remove_plugin_tag_list(props);
+    return head;
+}
 
 #endif

@@ -70,20 +70,7 @@ rootstrap* load_rootstrap_from_plugin(plugin* p) {
     char* path = get_plugin_tag_attribute(tag, "path");
     rootstrap* r = create_rootstrap(id, name, version, arch, path, type);
 
-    plugin_tag_list* props = get_plugin_subtag_list(tag, "property");
-    rootstrap_property* tail = NULL;
-    for (plugin_tag_list* e = props; e; e = e->next) {
-        char* key = get_plugin_tag_attribute(e->tag, "key");
-        if (key) {
-            char* value = get_plugin_tag_attribute(e->tag, "value");
-            rootstrap_property* prop = create_rootstrap_property(key, value);
-            if (tail) tail->next = prop; else r->property_list = prop;
-            tail = prop;
-            free(value);
-        }
-        free(key);
-    }
-    remove_plugin_tag_list(props);
+    r->property_list = load_property_list_from_plugin<rootstrap_property>(tag);
     free(id);
     free(name);
     free(version);

@@ -132,20 +132,7 @@ toolchain* load_toolchain_from_plugin(plugin* p) {
     char* type = get_plugin_tag_attribute(tag, "toolchainType");
     toolchain* t = create_toolchain(id, name, version, arch, path, type);
 
-    plugin_tag_list* props = get_plugin_subtag_list(tag, "property");
-    toolchain_property* tail = NULL;
-    for (plugin_tag_list* e = props; e; e = e->next) {
-        char* key = get_plugin_tag_attribute(e->tag, "key");
-        if (key) {
-            char* value = get_plugin_tag_attribute(e->tag, "value");
-            toolchain_property* prop = create_toolchain_property(key, value);
-            if (tail) tail->next = prop; else t->property_list = prop;
-            tail = prop;
-            free(value);
-        }
-        free(key);
-    }
-    remove_plugin_tag_list(props);
+    t->property_list = load_property_list_from_plugin<toolchain_property>(tag);
     set_tool_list(t, load_tool_list_from_plugin(tag));
     set_toolchain_action_list(t, load_toolchain_action_list_from_plugin(tag));
 
