@@ -247,11 +247,18 @@ int execute_step(execute* ex, execute_env* env) {
     if (!cmd) vok_error(99, "out of memory", 1);
     std::memcpy(cmd, start.c_str(), start.size() + 1);
     cmd = append_arguments(cmd, static_cast<int>(size), ex->input_list, env, ex->script_name);
+    std::string line = cmd;
+    // The command processor drops the first and the last double quote of a
+    // line that starts with one (a batch path with a blank): one more pair
+    // around all that follows "/C" leaves it the line it was.
+    const std::string quoted_batch = "cmd.exe /C \"";
+    if (is_bat(ex->script_name) && line.compare(0, quoted_batch.size(), quoted_batch) == 0)
+        line = quoted_batch + line.substr(quoted_batch.size() - 1) + "\"";
 
     int result = -1;
     if (unsafe_batch_word.empty()) {
-        VOK_PRINTF(2, "CMD : %s\n", cmd);
-        result = plat_run(cmd);
+        VOK_PRINTF(2, "CMD : %s\n", line.c_str());
+        result = plat_run(line.c_str());
         VOK_PRINTF(2, "return : %d\n", result);
     } else {
         std::string msg = "batch step not run: the command processor would change the value " +

@@ -515,8 +515,10 @@ TEST(Scripts, ShellStepReceivesQuotedWordsAndLeavesNoFile) {
     // There is no command processor here: the batch step cannot start.
     r = inst.run("bat");
     EXPECT_EQ(r.result, -1);
-    EXPECT_NE(r.out.find("CMD : cmd.exe /C \"" + inst.tmp_dir() + "/"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(".bat\" \"-v\"\nreturn : -1\n"), std::string::npos) << r.out;
+    // The whole line after /C in quotes, as the command processor wants a
+    // line that starts with one.
+    EXPECT_NE(r.out.find("CMD : cmd.exe /C \"\"" + inst.tmp_dir() + "/"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(".bat\" \"-v\"\"\nreturn : -1\n"), std::string::npos) << r.out;
     EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
 }
 
@@ -531,6 +533,23 @@ TEST(Steps, LongProgramPathRuns) {
     EXPECT_EQ(r.result, 0);
     ASSERT_EQ(r.runs.size(), 1u);
     EXPECT_EQ(r.runs[0], Words{"x"});
+}
+#endif
+
+#ifdef _WIN32
+// Batch steps through the command processor, which exists only on Windows;
+// the installation folder holds a blank, as under "Program Files".
+TEST(Scripts, BatchStepRunsThroughTheCommandProcessorAndLeavesNoFile) {
+    Installation inst(action("bat", script_step("Bat", "@\"" + argrec() + "\" %*\n@exit /b %errorlevel%",
+                                                input("string", "a b") + input("string", "-v"))),
+                      "Program Files");
+    vt::ScopedEnv status("ARGREC_STATUS", "4");
+    Installation::Run r = inst.run("bat");
+    EXPECT_EQ(r.result, 4) << r.out;
+    ASSERT_EQ(r.runs.size(), 1u) << r.out;
+    EXPECT_EQ(r.runs[0], (Words{"a b", "-v"}));
+    EXPECT_NE(r.out.find("CMD : cmd.exe /C "), std::string::npos) << r.out;
+    EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
 }
 #endif
 
