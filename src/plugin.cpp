@@ -125,8 +125,7 @@ plugin_tag_list* get_plugin_subtag_list(plugin_tag* parent_tag, const char* tag_
     for (xmlNode* c = xmlFirstElementChild(parent_tag); c; c = xmlNextElementSibling(c)) {
         if (!name_is(c, tag_name)) continue;
         plugin_tag_list* e = create_plugin_tag_list(c, tag_name);
-        if (tail) tail->next = e; else head = e;
-        tail = e;
+        list_link(head, tail, e);
     }
     return head;
 }

@@ -91,8 +91,7 @@ Pair* load_property_list_from_plugin(plugin_tag* tag) {
         if (key) {
             char* value = get_plugin_tag_attribute(e->tag, "value");
             Pair* prop = create_key_value<Pair>(key, value);
-            if (tail) tail->next = prop; else head = prop;
-            tail = prop;
+            list_link(head, tail, prop);
             free(value);
         }
         free(key);

@@ -24,8 +24,7 @@ static void register_plugin(plugin* p) {
     while (p) {
         plugin* next = p->next;
         p->next = NULL;
-        if (plugins_tail) plugins_tail->next = p; else plugins = p;
-        plugins_tail = p;
+        list_link(plugins, plugins_tail, p);
         if (p->id) plugins_by_id.emplace(p->id, p);
         p = next;
     }
@@ -60,8 +59,7 @@ plugin_list* get_plugin_list(const char* extention_pid) {
         plugin_list* copy = static_cast<plugin_list*>(malloc(sizeof(plugin_list)));
         *copy = *p;
         copy->next = NULL;
-        if (tail) tail->next = copy; else head = copy;
-        tail = copy;
+        list_link(head, tail, copy);
     }
     return head;
 }

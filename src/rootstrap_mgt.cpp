@@ -20,9 +20,7 @@ static const char* shown(const char* s) { return s ? s : "(null)"; }
 
 // Appends a copy of s to a string list whose tail the caller keeps.
 static void push(string_list** head, string_list** tail, const char* s) {
-    string_list* node = create_string_list(s);
-    if (*tail) (*tail)->next = node; else *head = node;
-    *tail = node;
+    list_link(*head, *tail, create_string_list(s));
 }
 
 void initialize_rootstrap_mgt(void) {
@@ -30,8 +28,7 @@ void initialize_rootstrap_mgt(void) {
     for (plugin_list* p = list; p; p = p->next) {
         rootstrap* r = load_rootstrap_from_plugin(p);
         if (!r) continue;
-        if (rootstrap_tail) rootstrap_tail->next = r; else rootstrap_list = r;
-        rootstrap_tail = r;
+        list_link(rootstrap_list, rootstrap_tail, r);
         rootstrap_by_id.emplace(r->id, r);
     }
     remove_plugin_list(list);

@@ -58,8 +58,7 @@ int is_valid_target_name(const char* target_id) {
 }
 
 static void link_target(target* t) {
-    if (target_tail) target_tail->next = t; else target_list = t;
-    target_tail = t;
+    list_link(target_list, target_tail, t);
     target_by_id.emplace(t->id, t);
 }
 
@@ -165,22 +164,16 @@ target* search_target_id(const char* target_id) {
 string_list* get_all_available_target_ids(void) {
     string_list* head = NULL;
     string_list* tail = NULL;
-    for (target* t = target_list; t; t = t->next) {
-        string_list* node = create_string_list(t->id);
-        if (tail) tail->next = node; else head = node;
-        tail = node;
-    }
+    for (target* t = target_list; t; t = t->next)
+        list_link(head, tail, create_string_list(t->id));
     return head;
 }
 
 string_list* get_all_available_target_names(void) {
     string_list* head = NULL;
     string_list* tail = NULL;
-    for (target* t = target_list; t; t = t->next) {
-        string_list* node = create_string_list(t->name);
-        if (tail) tail->next = node; else head = node;
-        tail = node;
-    }
+    for (target* t = target_list; t; t = t->next)
+        list_link(head, tail, create_string_list(t->name));
     return head;
 }
 

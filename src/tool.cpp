@@ -40,8 +40,7 @@ tool* load_tool_list_from_plugin(plugin_tag* toolchain_tag) {
         char* path = get_plugin_tag_attribute(e->tag, "path");
         char* desc = get_plugin_tag_attribute(e->tag, "description");
         tool* t = create_tool(name, path, version, desc);
-        if (tail) tail->next = t; else head = t;
-        tail = t;
+        list_link(head, tail, t);
         free(name);
         free(version);
         free(path);

@@ -55,8 +55,7 @@ toolchain_action* load_toolchain_action_list_from_plugin(plugin_tag* toolchain_t
         toolchain_action* a = create_toolchain_action(name, predefined, desc);
         if (a) {
             set_execute(a, load_execute_list_from_plugin(e->tag));
-            if (tail) tail->next = a; else head = a;
-            tail = a;
+            list_link(head, tail, a);
         }
         free(name);
         free(predefined);
@@ -150,8 +149,7 @@ execute* load_execute_list_from_plugin(plugin_tag* action_tag) {
         }
         if (step) {
             set_execute_input(step, load_execute_input_list_from_plugin(t->tag));
-            if (tail) tail->next = step; else head = step;
-            tail = step;
+            list_link(head, tail, step);
         }
         free(binary);
         free(desc);
@@ -167,9 +165,7 @@ string_list* get_input_variable_list(execute* exe) {
     string_list* tail = NULL;
     for (execute_input* in = exe->input_list; in; in = in->next) {
         if (!in->type || strcmp(in->type, "variable") != 0 || !in->value) continue;
-        string_list* node = create_string_list(in->value);
-        if (tail) tail->next = node; else head = node;
-        tail = node;
+        list_link(head, tail, create_string_list(in->value));
     }
     return head;
 }
@@ -205,8 +201,7 @@ execute_input* load_execute_input_list_from_plugin(plugin_tag* execute_tag) {
         char* type = get_plugin_tag_attribute(t->tag, "type");
         char* value = get_plugin_tag_attribute(t->tag, "value");
         execute_input* in = create_execute_input(type, value);
-        if (tail) tail->next = in; else head = in;
-        tail = in;
+        list_link(head, tail, in);
         free(type);
         free(value);
     }

@@ -20,9 +20,7 @@ static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
 static void push(string_list** head, string_list** tail, const char* s) {
-    string_list* node = create_string_list(s);
-    if (*tail) (*tail)->next = node; else *head = node;
-    *tail = node;
+    list_link(*head, *tail, create_string_list(s));
 }
 
 // ---- records ----
@@ -173,8 +171,7 @@ void initialize_toolchain_mgt(void) {
     for (plugin_list* p = list; p; p = p->next) {
         toolchain* t = load_toolchain_from_plugin(p);
         if (!t) continue;
-        if (toolchain_tail) toolchain_tail->next = t; else toolchain_list = t;
-        toolchain_tail = t;
+        list_link(toolchain_list, toolchain_tail, t);
         toolchain_by_id.emplace(t->id, t);
     }
     remove_plugin_list(list);

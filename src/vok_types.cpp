@@ -85,12 +85,7 @@ string_list* clone_string_list(string_list* list) {
     string_list* head = NULL;
     string_list* tail = NULL;
     for (; list; list = list->next) {
-        string_list* node = create_string_list(list->str);
-        if (tail)
-            tail->next = node;
-        else
-            head = node;
-        tail = node;
+        list_link(head, tail, create_string_list(list->str));
     }
     return head;
 }

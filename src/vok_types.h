@@ -38,6 +38,14 @@ Node* list_append(Node* list, Node* src) {
     return list;
 }
 
+// Links node after tail (as head of an empty list) and makes it the tail:
+// builds a list in order without walking it.
+template <typename Node>
+void list_link(Node*& head, Node*& tail, Node* node) {
+    if (tail) tail->next = node; else head = node;
+    tail = node;
+}
+
 // A key/value record (`key`, `value`, `next`) holding copies; NULL stays NULL.
 template <typename Pair>
 Pair* create_key_value(const char* key, const char* value) {
