@@ -205,13 +205,15 @@ TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
               std::string::npos) << run.out;
 }
 
-// A compile error fails the build: vok_make exits non-zero and leaves no
-// program behind.
+// A compile error fails the build: the request resolves and make runs, but
+// vok_make exits with -1 and leaves no program behind.
 TEST_F(SdkTest, FailingCompileFailsTheBuild) {
     std::string hello = project("hello");
     vt::write_file(hello + "/src/count.c", "int count_words(const char *text) { return text }\n");
     RunResult r = vok_make(hello, request(arch_, "GCC-12", "app"));
-    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status << r.out;
+    EXPECT_NE(r.out.find("Info: Target has created."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-c -o Debug/" + arch_ + "-GCC-12/obj/count.o src/count.c"), std::string::npos) << r.out;
     EXPECT_FALSE(vt::exists(hello + "/Debug/" + arch_ + "-GCC-12/hello"));
 }
 
