@@ -255,6 +255,18 @@ TEST(DataFolder, FilteredCommandOutput) {
 #endif
 }
 
+#ifdef _WIN32  // the registry names the local application-data folder only there
+TEST(DataFolder, FallbackIsInTheLocalApplicationDataFolderTheRegistryNames) {
+    const char* local = std::getenv("LOCALAPPDATA");  // the same folder, as the system sets it
+    ASSERT_NE(local, nullptr);
+    char path[1025];
+    get_old_sdk_data_path(path);
+    EXPECT_EQ(std::string(path), std::string(local) + "/zavri-sdk-data");
+    vt::TestInstall inst;  // no sdk.info: the fallback, made absolute (it need not exist)
+    EXPECT_EQ(std::string(get_default_sdk_data_path()), std::string(local) + "\\zavri-sdk-data");
+}
+#endif
+
 #ifndef _WIN32  // the POSIX local application-data folder
 TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
     vt::TestInstall inst;
