@@ -30,7 +30,7 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # One self-contained .exe per program: no runtime DLLs to find under wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test discovery and ctest run the programs through wine; wine shows the
-# build machine's root folder as drive Z:.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test discovery and ctest run the programs through wine (wine-run); wine
+# shows the build machine's root folder as drive Z:.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 set(VOK_HOST_PATH_PREFIX "Z:")
