@@ -214,6 +214,20 @@ TEST(Paths, LocalAppDataFolder) {
     char small[8];
     EXPECT_EQ(plat_local_appdata_dir(small, sizeof small), -1);
 }
+#else  // Windows rules: drive letters, backslashes, the MSYS tree beside the installation
+TEST(Paths, WindowsRules) {
+    for (const char* p : {"C:\\a", "c:/a", "C:"}) EXPECT_TRUE(plat_is_full_path(p)) << p;
+    for (const char* p : {"\\a", "a\\b", "C", ""}) EXPECT_FALSE(plat_is_full_path(p)) << p;
+    EXPECT_TRUE(plat_is_bare_drive("C:"));
+    for (const char* p : {"C:\\", "C", ""}) EXPECT_FALSE(plat_is_bare_drive(p)) << p;
+    EXPECT_EQ(PLAT_SEP, '\\');
+
+    char buf[64];
+    ASSERT_EQ(plat_msys_base_dir("C:\\sdk\\tools", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "C:\\sdk\\tools/../mingw/msys/1.0");
+    char small[8];
+    EXPECT_EQ(plat_msys_base_dir("C:\\sdk\\tools", small, sizeof small), -1);
+}
 #endif
 
 }  // namespace

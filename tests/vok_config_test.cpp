@@ -36,6 +36,8 @@ TEST(Layout, FoldersDeriveFromTheInstallationFolder) {
     EXPECT_EQ(std::string(get_default_sdk_installed_path()), inst.sdk_root());
 #ifndef _WIN32  // the system's own interpreters run scripts there
     EXPECT_STREQ(get_msys_base_dir(), "");
+#else  // the MSYS tree beside the installation
+    EXPECT_EQ(std::string(get_msys_base_dir()), i + "/../mingw/msys/1.0");
 #endif
     char* plugins = get_plugin_base_dir();
     EXPECT_EQ(get_plugin_base_dir(), plugins);  // one module buffer, same text
