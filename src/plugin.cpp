@@ -118,12 +118,24 @@ plugin_tag* get_plugin_tag(plugin* plg, const char* tag_name) {
     return root ? search_plugin_first_tag(root, tag_name) : NULL;
 }
 
-plugin_tag_list* get_plugin_subtag_list(plugin_tag* parent_tag, const char* tag_name) {
+plugin_tag* next_plugin_subtag(plugin_tag* tag, const char* tag_name) {
+    if (!tag || !tag_name) return NULL;
+    xmlNode* c = xmlNextElementSibling(tag);
+    while (c && !name_is(c, tag_name)) c = xmlNextElementSibling(c);
+    return c;
+}
+
+plugin_tag* first_plugin_subtag(plugin_tag* parent_tag, const char* tag_name) {
     if (!parent_tag || !tag_name) return NULL;
+    xmlNode* c = xmlFirstElementChild(parent_tag);
+    return c && !name_is(c, tag_name) ? next_plugin_subtag(c, tag_name) : c;
+}
+
+plugin_tag_list* get_plugin_subtag_list(plugin_tag* parent_tag, const char* tag_name) {
     plugin_tag_list* head = NULL;
     plugin_tag_list* tail = NULL;
-    for (xmlNode* c = xmlFirstElementChild(parent_tag); c; c = xmlNextElementSibling(c)) {
-        if (!name_is(c, tag_name)) continue;
+    for (xmlNode* c = first_plugin_subtag(parent_tag, tag_name); c;
+         c = next_plugin_subtag(c, tag_name)) {
         plugin_tag_list* e = create_plugin_tag_list(c, tag_name);
         list_link(head, tail, e);
     }

@@ -59,6 +59,10 @@ void remove_plugin_tag_list(plugin_tag_list* list);
 plugin_tag* search_plugin_first_tag(plugin_tag* tag, const char* tag_name);
 plugin_tag* get_plugin_tag(plugin* plg, const char* tag_name);
 plugin_tag_list* get_plugin_subtag_list(plugin_tag* parent_tag, const char* tag_name);
+// The first tag_name child element of parent_tag, and the next tag_name
+// sibling element after tag: a walk over the document itself, copying nothing.
+plugin_tag* first_plugin_subtag(plugin_tag* parent_tag, const char* tag_name);
+plugin_tag* next_plugin_subtag(plugin_tag* tag, const char* tag_name);
 char* get_plugin_tag_attribute(plugin_tag* ptag, const char* attr);
 char* get_plugin_tag_value(plugin_tag* ptag);
 plugin_tag* get_plugin_sub_tags(plugin_tag* ptag);
@@ -83,20 +87,19 @@ int save_doc_file(plugin_doc* doc, const char* filename);
 // could ever look it up.
 template <typename Pair>
 Pair* load_property_list_from_plugin(plugin_tag* tag) {
-    plugin_tag_list* props = get_plugin_subtag_list(tag, "property");
     Pair* head = NULL;
     Pair* tail = NULL;
-    for (plugin_tag_list* e = props; e; e = e->next) {
-        char* key = get_plugin_tag_attribute(e->tag, "key");
+    for (plugin_tag* e = first_plugin_subtag(tag, "property"); e;
+         e = next_plugin_subtag(e, "property")) {
+        char* key = get_plugin_tag_attribute(e, "key");
         if (key) {
-            char* value = get_plugin_tag_attribute(e->tag, "value");
+            char* value = get_plugin_tag_attribute(e, "value");
             Pair* prop = create_key_value<Pair>(key, value);
             list_link(head, tail, prop);
             free(value);
         }
         free(key);
     }
-    remove_plugin_tag_list(props);
     return head;
 }
 

@@ -31,14 +31,14 @@ void remove_tool_list(tool* list) {
 }
 
 tool* load_tool_list_from_plugin(plugin_tag* toolchain_tag) {
-    plugin_tag_list* tags = get_plugin_subtag_list(toolchain_tag, "tool");
     tool* head = NULL;
     tool* tail = NULL;
-    for (plugin_tag_list* e = tags; e; e = e->next) {
-        char* name = get_plugin_tag_attribute(e->tag, "name");
-        char* version = get_plugin_tag_attribute(e->tag, "version");
-        char* path = get_plugin_tag_attribute(e->tag, "path");
-        char* desc = get_plugin_tag_attribute(e->tag, "description");
+    for (plugin_tag* e = first_plugin_subtag(toolchain_tag, "tool"); e;
+         e = next_plugin_subtag(e, "tool")) {
+        char* name = get_plugin_tag_attribute(e, "name");
+        char* version = get_plugin_tag_attribute(e, "version");
+        char* path = get_plugin_tag_attribute(e, "path");
+        char* desc = get_plugin_tag_attribute(e, "description");
         tool* t = create_tool(name, path, version, desc);
         list_link(head, tail, t);
         free(name);
@@ -46,6 +46,5 @@ tool* load_tool_list_from_plugin(plugin_tag* toolchain_tag) {
         free(path);
         free(desc);
     }
-    remove_plugin_tag_list(tags);
     return head;
 }

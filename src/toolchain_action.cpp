@@ -45,23 +45,22 @@ void remove_toolchain_action_list(toolchain_action* list) {
 }
 
 toolchain_action* load_toolchain_action_list_from_plugin(plugin_tag* toolchain_tag) {
-    plugin_tag_list* tags = get_plugin_subtag_list(toolchain_tag, "action");
     toolchain_action* head = NULL;
     toolchain_action* tail = NULL;
-    for (plugin_tag_list* e = tags; e; e = e->next) {
-        char* name = get_plugin_tag_attribute(e->tag, "name");
-        char* predefined = get_plugin_tag_attribute(e->tag, "predefined");
-        char* desc = get_plugin_tag_attribute(e->tag, "description");
+    for (plugin_tag* e = first_plugin_subtag(toolchain_tag, "action"); e;
+         e = next_plugin_subtag(e, "action")) {
+        char* name = get_plugin_tag_attribute(e, "name");
+        char* predefined = get_plugin_tag_attribute(e, "predefined");
+        char* desc = get_plugin_tag_attribute(e, "description");
         toolchain_action* a = create_toolchain_action(name, predefined, desc);
         if (a) {
-            set_execute(a, load_execute_list_from_plugin(e->tag));
+            set_execute(a, load_execute_list_from_plugin(e));
             list_link(head, tail, a);
         }
         free(name);
         free(predefined);
         free(desc);
     }
-    remove_plugin_tag_list(tags);
     return head;
 }
 
@@ -122,39 +121,35 @@ void remove_execute_list(execute* list) {
 }
 
 char* load_script_contents_from_plugin(plugin_tag* execute_tag) {
-    plugin_tag_list* scripts = get_plugin_subtag_list(execute_tag, "script");
-    char* text = scripts ? get_plugin_tag_value(scripts->tag) : NULL;
-    remove_plugin_tag_list(scripts);
-    return text;
+    return get_plugin_tag_value(first_plugin_subtag(execute_tag, "script"));
 }
 
 execute* load_execute_list_from_plugin(plugin_tag* action_tag) {
-    plugin_tag_list* tags = get_plugin_subtag_list(action_tag, "execute");
     execute* head = NULL;
     execute* tail = NULL;
-    for (plugin_tag_list* t = tags; t; t = t->next) {
-        char* binary = get_plugin_tag_attribute(t->tag, "binaryPath");
-        char* desc = get_plugin_tag_attribute(t->tag, "description");
+    for (plugin_tag* t = first_plugin_subtag(action_tag, "execute"); t;
+         t = next_plugin_subtag(t, "execute")) {
+        char* binary = get_plugin_tag_attribute(t, "binaryPath");
+        char* desc = get_plugin_tag_attribute(t, "description");
         execute* step = NULL;
         if (binary) {
             step = create_execute_binary_path(binary, desc);
         } else {
-            char* program = get_plugin_tag_attribute(t->tag, "script");
+            char* program = get_plugin_tag_attribute(t, "script");
             if (program) {
-                char* text = load_script_contents_from_plugin(t->tag);
+                char* text = load_script_contents_from_plugin(t);
                 if (text) step = create_execute_script(program, desc, text);
                 free(text);
             }
             free(program);
         }
         if (step) {
-            set_execute_input(step, load_execute_input_list_from_plugin(t->tag));
+            set_execute_input(step, load_execute_input_list_from_plugin(t));
             list_link(head, tail, step);
         }
         free(binary);
         free(desc);
     }
-    remove_plugin_tag_list(tags);
     return head;
 }
 
@@ -194,17 +189,16 @@ void remove_execute_input_list(execute_input* list) {
 }
 
 execute_input* load_execute_input_list_from_plugin(plugin_tag* execute_tag) {
-    plugin_tag_list* tags = get_plugin_subtag_list(execute_tag, "input");
     execute_input* head = NULL;
     execute_input* tail = NULL;
-    for (plugin_tag_list* t = tags; t; t = t->next) {
-        char* type = get_plugin_tag_attribute(t->tag, "type");
-        char* value = get_plugin_tag_attribute(t->tag, "value");
+    for (plugin_tag* t = first_plugin_subtag(execute_tag, "input"); t;
+         t = next_plugin_subtag(t, "input")) {
+        char* type = get_plugin_tag_attribute(t, "type");
+        char* value = get_plugin_tag_attribute(t, "value");
         execute_input* in = create_execute_input(type, value);
         list_link(head, tail, in);
         free(type);
         free(value);
     }
-    remove_plugin_tag_list(tags);
     return head;
 }

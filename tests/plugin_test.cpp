@@ -213,6 +213,22 @@ TEST_F(Document, SubtagCopiesAreDirectChildrenThatOutliveTheDocument) {
     remove_plugin_tag_list(list);
 }
 
+TEST_F(Document, SubtagWalkVisitsTheDirectChildrenInPlace) {
+    load("<r><p k=\"1\"/>text<x><p k=\"nested\"/></x><g/><p k=\"2\"/><g/></r>");
+    plugin_tag* first = first_plugin_subtag(root(), "p");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->doc, doc);  // the document's own element, not a copy
+    EXPECT_EQ(attr(first, "k"), "1");
+    plugin_tag* second = next_plugin_subtag(first, "p");
+    EXPECT_EQ(attr(second, "k"), "2");
+    EXPECT_EQ(next_plugin_subtag(second, "p"), nullptr);
+    EXPECT_EQ(attr(first_plugin_subtag(root(), "g"), "k"), "<none>");
+    EXPECT_EQ(first_plugin_subtag(root(), "q"), nullptr);
+    EXPECT_EQ(first_plugin_subtag(root(), NULL), nullptr);
+    EXPECT_EQ(first_plugin_subtag(NULL, "p"), nullptr);
+    EXPECT_EQ(next_plugin_subtag(NULL, "p"), nullptr);
+}
+
 TEST_F(Document, TextContentAndFirstChild) {
     load("<r>  <!-- c --><s>one<i>two</i><![CDATA[&three]]></s><t/></r>");
     plugin_tag* s = get_plugin_sub_tags(root());
