@@ -8,7 +8,7 @@
 //                       {"supportToolchainType", "gcc"}});
 //   inst.add_toolchain({{"id", "t1"}, {"name", "GCC-4.9"}, {"architecture", "i386"},
 //                       {"toolchainType", "gcc"}}, {{"PROJECT_TYPE", artefact_type("app")}});
-//   inst.install_command("vok_make");        // the built command, copied
+//   inst.install_command("vok_make");        // the built command, linked or copied
 //   inst.install_recorder("vok");            // argrec as bin/vok
 //   std::string debug = inst.add_project("app", manifest_xml("org.example.app"));
 //   RunResult r = run_in(debug, {inst.bin("vok_make"), "-v", "2.4", ...});
@@ -180,11 +180,11 @@ public:
                                                 {"toolchainId", toolchain_id}}) + "/>");
     }
 
-    // Copies (never links: the installation folder comes from the real path
-    // of the executable) a built command, or the argument recorder under a
-    // command's name, into bin/.
-    void install_command(const std::string& name) const { copy_program(command_path(name), bin(name)); }
-    void install_recorder(const std::string& as_name) const { copy_program(helper_path("argrec"), bin(as_name)); }
+    // Puts a built command, or the argument recorder under a command's name,
+    // into bin/. Never a symbolic link: the installation folder comes from the
+    // real path of the executable, which a hard link keeps as its own.
+    void install_command(const std::string& name) const { place_program(command_path(name), bin(name), true); }
+    void install_recorder(const std::string& as_name) const { place_program(helper_path("argrec"), bin(as_name), false); }
 
     // A project folder <workspace>/<name> with a Debug folder and, when the
     // text is not empty, a zavri-manifest.xml. Returns the Debug folder.
@@ -204,8 +204,21 @@ private:
             if (a.first == key) return a.second;
         return "noid";
     }
-    static void copy_program(const std::string& from, const std::string& to) {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    // A command may be a large static binary: it is hard-linked where the
+    // file system allows, else copied. The old file goes first, so that
+    // nothing is ever written through a link into the build's own binary.
+    static void place_program(const std::string& from, const std::string& to, bool may_link) {
+        fs::remove(to);
+#ifndef _WIN32  // the Windows build's commands are small; wine's links are not relied on
+        std::error_code ec;
+        if (may_link) {
+            fs::create_hard_link(from, to, ec);
+            if (!ec) return;
+        }
+#else
+        (void)may_link;
+#endif
+        fs::copy_file(from, to);
         fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
     }
 
