@@ -396,6 +396,15 @@ TEST(Availability, ActionsByTargetAndToolchain) {
     EXPECT_EQ(
         testing::internal::GetCapturedStdout(),
         "ERR004: The toolchain \"t9\" does not exist. See next avaiable toolchain names.\nt1\n");
+
+    // Listings by target: predefined actions are hidden from the list only;
+    // a target that does not exist prints nothing.
+    testing::internal::CaptureStdout();
+    print_target_action_list("r1_t1");
+    print_target_action_variables("r1_t1", "init");
+    print_target_action_list("r9_t9");
+    print_target_action_variables("r9_t9", "make");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "make\nlow\n\n");
 }
 
 TEST(ActionIds, PublishedOnlyWhileTheActionRuns) {
