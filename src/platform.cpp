@@ -1,6 +1,9 @@
 // The part of the platform layer that is the same on every OS.
 #include "platform.h"
 
+#include <chrono>
+#include <cstring>
+
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 void plat_split_command_line(const char* cmdline, std::vector<std::string>* words) {
@@ -52,4 +55,19 @@ void plat_split_command_line(const char* cmdline, std::vector<std::string>* word
         }
         words->push_back(word);
     }
+}
+
+int plat_copy_bounded(char* buf, size_t size, const char* src) {
+    if (!buf || size == 0) return -1;
+    size_t len = strlen(src);
+    if (len >= size) return -1;
+    memcpy(buf, src, len + 1);
+    return 0;
+}
+
+void plat_time_of_day(long* sec, long* usec) {
+    using namespace std::chrono;
+    auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    if (sec) *sec = (long)(us / 1000000);
+    if (usec) *usec = (long)(us % 1000000);
 }

@@ -84,6 +84,9 @@ int plat_pipe_read_line(plat_pipe* p, char* buf, size_t size);
 // does. Output not read is discarded.
 int plat_pipe_close(plat_pipe* p);
 
+// Copies src whole into buf. 0, or -1 (nothing copied) when it does not fit.
+int plat_copy_bounded(char* buf, size_t size, const char* src);
+
 // Time of day in seconds and microseconds.
 void plat_time_of_day(long* sec, long* usec);
 

@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,18 +23,10 @@ const char PLAT_REMOVE_FILE_FMT[] = "rm -f \"%s\"";
 const char PLAT_REMOVE_DIR_FMT[] = "rm -rf \"%s\"";
 const char PLAT_FALLBACK_SDK_DATA_DIR[] = "/tmp/zavri-sdk-data";
 
-static int copy_bounded(char* buf, size_t size, const char* src) {
-    if (!buf || size == 0) return -1;
-    size_t len = strlen(src);
-    if (len >= size) return -1;
-    memcpy(buf, src, len + 1);
-    return 0;
-}
-
 int plat_executable_path(char* buf, size_t size) {
     char real[PATH_MAX];
     if (!realpath("/proc/self/exe", real)) return -1;
-    return copy_bounded(buf, size, real);
+    return plat_copy_bounded(buf, size, real);
 }
 
 int plat_stat(const char* path, int* is_dir) {
@@ -116,14 +107,14 @@ int plat_run_delete_command(const char* cmd) { return plat_run(cmd); }
 
 int plat_local_appdata_dir(char* buf, size_t size) {
     const char* xdg = getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return copy_bounded(buf, size, xdg);
+    if (xdg && xdg[0] == '/') return plat_copy_bounded(buf, size, xdg);
     const char* home = getenv("HOME");
     if (!home || !*home) return -1;
     int n = snprintf(buf, size, "%s/.local/share", home);
     return (n < 0 || (size_t)n >= size) ? -1 : 0;
 }
 
-int plat_msys_base_dir(const char*, char* buf, size_t size) { return copy_bounded(buf, size, ""); }
+int plat_msys_base_dir(const char*, char* buf, size_t size) { return plat_copy_bounded(buf, size, ""); }
 
 struct plat_pipe {
     FILE* f;
@@ -177,13 +168,6 @@ int plat_pipe_close(plat_pipe* p) {
     int status = wait_for(p->pid);
     free(p);
     return status;
-}
-
-void plat_time_of_day(long* sec, long* usec) {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    if (sec) *sec = (long)tv.tv_sec;
-    if (usec) *usec = (long)tv.tv_usec;
 }
 
 int plat_create_file_exclusive(const char* path, const char* content, size_t len) {

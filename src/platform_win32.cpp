@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/types.h>
 #include <windows.h>
 
@@ -19,14 +18,6 @@ const char PLAT_SEP_STR[] = "\\";
 const char PLAT_REMOVE_FILE_FMT[] = "del \"%s\" /f/q";
 const char PLAT_REMOVE_DIR_FMT[] = "rmdir \"%s\" /s/q";
 const char PLAT_FALLBACK_SDK_DATA_DIR[] = "C:\\zavri-sdk-data";
-
-static int copy_bounded(char* buf, size_t size, const char* src) {
-    if (!buf || size == 0) return -1;
-    size_t len = strlen(src);
-    if (len >= size) return -1;
-    memcpy(buf, src, len + 1);
-    return 0;
-}
 
 int plat_executable_path(char* buf, size_t size) {
     if (!buf || size == 0 || size > 0x7fffffff) return -1;
@@ -182,7 +173,7 @@ int plat_local_appdata_dir(char* buf, size_t size) {
     std::string value = v;
     while (!value.empty() && strchr(" \t\r\n", value.back())) value.pop_back();
     if (value.empty()) return -1;
-    return copy_bounded(buf, size, value.c_str());
+    return plat_copy_bounded(buf, size, value.c_str());
 }
 
 int plat_msys_base_dir(const char* install_dir, char* buf, size_t size) {
@@ -193,13 +184,6 @@ int plat_msys_base_dir(const char* install_dir, char* buf, size_t size) {
         return -1;
     }
     return 0;
-}
-
-void plat_time_of_day(long* sec, long* usec) {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    if (sec) *sec = (long)tv.tv_sec;
-    if (usec) *usec = (long)tv.tv_usec;
 }
 
 int plat_create_file_exclusive(const char* path, const char* content, size_t len) {
