@@ -18,3 +18,5 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     libxml2-dev libgtest-dev libbenchmark-dev
                     # the sample SDK's toolchains and the armel device's runner
                     make llvm gcc-arm-linux-gnueabi libc6-dev-armel-cross qemu-user)
+# building the Debian package (scripts/package) and reading its manual pages
+VOK_PACKAGE_PACKAGES=(dpkg-dev lintian man-db)
