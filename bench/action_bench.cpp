@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin.h"
-#include "rootstrap.h"
-#include "target.h"
-#include "toolchain.h"
-#include "vok_config.h"
+#include "registry/plugin.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "catalogue/toolchain.h"
+#include "config/vok_config.h"
 
 extern char** environ;
 

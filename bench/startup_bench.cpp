@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin.h"
-#include "rootstrap.h"
-#include "target.h"
-#include "toolchain.h"
+#include "registry/plugin.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "catalogue/toolchain.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
-#include "plugin.h"
-#include "rootstrap.h"
-#include "target.h"
+#include "platform/platform.h"
+#include "registry/plugin.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
 #include "test_install.h"
 #include "test_util.h"
-#include "toolchain.h"
-#include "vok_config.h"
-#include "vok_types.h"
+#include "catalogue/toolchain.h"
+#include "config/vok_config.h"
+#include "common/vok_types.h"
 
 namespace vt {
 

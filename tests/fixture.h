@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "test_install.h"
 #include "test_util.h"
 

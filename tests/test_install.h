@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "plugin.h"
-#include "rootstrap.h"
-#include "target.h"
+#include "registry/plugin.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
 #include "test_util.h"
-#include "toolchain.h"
-#include "vok_config.h"
+#include "catalogue/toolchain.h"
+#include "config/vok_config.h"
 
 namespace vt {
 

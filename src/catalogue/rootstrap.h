@@ -1,0 +1,60 @@
+// Rootstrap catalogue: the sysroots defined by "rootstrapDefinition" descriptors.
+#ifndef ROOTSTRAP_H
+#define ROOTSTRAP_H
+
+#include "registry/plugin.h"
+#include "common/vok_types.h"
+
+typedef struct _rootstrap_property {
+    char* key;
+    char* value;  // NULL when absent; may hold SDK variables, unexpanded
+    struct _rootstrap_property* next;
+} rootstrap_property;
+
+typedef struct _rootstrap {
+    char* id;
+    char* name;                    // defaults to the id
+    char* version;                 // defaults to "1.0"
+    char* architecture;            // or NULL
+    char* path;                    // or NULL; unexpanded
+    char* support_toolchain_type;  // or NULL
+    rootstrap_property* property_list;
+    struct _rootstrap* next;
+} rootstrap;
+
+void initialize_rootstrap_mgt(void);
+void finalize_rootstrap_mgt(void);
+
+// Queries: every string and list returned is a fresh copy the caller frees.
+string_list* get_all_available_rootstrap_ids(int verbose);
+string_list* get_all_available_rootstrap_names(void);
+string_list* get_rootstrap_versions(void);
+int exists_rversion_inlist(string_list* list, const char* value);
+char* get_rootstrap_name(const char* rootstrap_id);
+char* get_rootstrap_version(const char* rootstrap_id);
+char* get_rootstrap_architecture(const char* rootstrap_id);
+char* get_rootstrap_path(const char* rootstrap_id);
+char* get_rootstrap_support_toolchain_type(const char* rootstrap_id);
+string_list* get_rootstrap_property_list(const char* rootstrap_id);
+char* get_rootstrap_property_value(const char* rootstrap_id, const char* key);
+int is_rootstrap_available(const char* rootstrap_id);
+void display_rootstrap_list(int verbose);
+void display_rootstrap_info(const char* rootstrap_id);
+
+// Records.
+rootstrap* create_rootstrap(const char* id, const char* name, const char* version,
+                            const char* architecture, const char* path,
+                            const char* toolchain_type);
+rootstrap* append_rootstrap_list(rootstrap* list, rootstrap* src);
+void remove_rootstrap_list(rootstrap* list);
+void add_rootstrap_property(rootstrap* r, const char* key, const char* value);
+rootstrap* load_rootstrap_from_plugin(plugin* p);
+
+// Module internals, exposed for the tests.
+rootstrap* find_rootstrap(const char* rootstrap_id);  // the catalogue's record
+rootstrap_property* create_rootstrap_property(const char* key, const char* value);
+rootstrap_property* append_rootstrap_property_list(rootstrap_property* list,
+                                                   rootstrap_property* src);
+void remove_rootstrap_property_list(rootstrap_property* list);
+
+#endif

@@ -1,0 +1,173 @@
+// The rootstrap catalogue and its queries by rootstrap id.
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "catalogue/rootstrap.h"
+#include "config/vok_config.h"
+#include "common/vok_util.h"
+
+static rootstrap* rootstrap_list = NULL;
+static rootstrap* rootstrap_tail = NULL;
+// First record of each id: lookups stay constant-time as the catalogue grows.
+static std::unordered_map<std::string, rootstrap*> rootstrap_by_id;
+
+static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
+static const char* shown(const char* s) { return s ? s : "(null)"; }
+
+// Appends a copy of s to a string list whose tail the caller keeps.
+static void push(string_list** head, string_list** tail, const char* s) {
+    list_link(*head, *tail, create_string_list(s));
+}
+
+void initialize_rootstrap_mgt(void) {
+    plugin_list* list = get_plugin_list("rootstrapDefinition");
+    for (plugin_list* p = list; p; p = p->next) {
+        rootstrap* r = load_rootstrap_from_plugin(p);
+        if (!r) continue;
+        list_link(rootstrap_list, rootstrap_tail, r);
+        rootstrap_by_id.emplace(r->id, r);
+    }
+    remove_plugin_list(list);
+}
+
+void finalize_rootstrap_mgt(void) {
+    remove_rootstrap_list(rootstrap_list);
+    rootstrap_list = NULL;
+    rootstrap_tail = NULL;
+    rootstrap_by_id.clear();
+}
+
+rootstrap* find_rootstrap(const char* rootstrap_id) {
+    if (!rootstrap_id) return NULL;
+    auto it = rootstrap_by_id.find(rootstrap_id);
+    return it == rootstrap_by_id.end() ? NULL : it->second;
+}
+
+string_list* get_all_available_rootstrap_ids(int verbose) {
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    for (rootstrap* r = rootstrap_list; r; r = r->next) {
+        if (!verbose) {
+            push(&head, &tail, r->id);
+            continue;
+        }
+        // Grown as needed rather than cut at a fixed width.
+        std::string line = std::string(r->id) + "," + r->name + "," + r->version + "," +
+                           shown(r->architecture) + "," + shown(r->support_toolchain_type);
+        push(&head, &tail, line.c_str());
+    }
+    return head;
+}
+
+string_list* get_all_available_rootstrap_names(void) {
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    for (rootstrap* r = rootstrap_list; r; r = r->next) push(&head, &tail, r->name);
+    return head;
+}
+
+string_list* get_rootstrap_versions(void) {
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    std::unordered_set<std::string> seen;
+    for (rootstrap* r = rootstrap_list; r; r = r->next)
+        if (seen.insert(r->version).second) push(&head, &tail, r->version);
+    return head;
+}
+
+int exists_rversion_inlist(string_list* list, const char* value) {
+    if (!value) return 0;
+    for (; list; list = list->next)
+        if (list->str && strcmp(list->str, value) == 0) return 1;
+    return 0;
+}
+
+char* get_rootstrap_name(const char* rootstrap_id) {
+    rootstrap* r = find_rootstrap(rootstrap_id);
+    return r ? copy_or_null(r->name) : NULL;
+}
+
+char* get_rootstrap_version(const char* rootstrap_id) {
+    rootstrap* r = find_rootstrap(rootstrap_id);
+    return r ? copy_or_null(r->version) : NULL;
+}
+
+char* get_rootstrap_architecture(const char* rootstrap_id) {
+    rootstrap* r = find_rootstrap(rootstrap_id);
+    return r ? copy_or_null(r->architecture) : NULL;
+}
+
+char* get_rootstrap_path(const char* rootstrap_id) {
+    rootstrap* r = find_rootstrap(rootstrap_id);
+    return r ? copy_or_null(r->path) : NULL;
+}
+
+char* get_rootstrap_support_toolchain_type(const char* rootstrap_id) {
+    rootstrap* r = find_rootstrap(rootstrap_id);
+    return r ? copy_or_null(r->support_toolchain_type) : NULL;
+}
+
+string_list* get_rootstrap_property_list(const char* rootstrap_id) {
+    rootstrap* r = find_rootstrap(rootstrap_id);
+    if (!r) return NULL;
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    for (rootstrap_property* p = r->property_list; p; p = p->next) push(&head, &tail, p->key);
+    return head;
+}
+
+char* get_rootstrap_property_value(const char* rootstrap_id, const char* key) {
+    rootstrap* r = find_rootstrap(rootstrap_id);
+    if (!r || !key) return NULL;
+    for (rootstrap_property* p = r->property_list; p; p = p->next)
+        if (p->key && strcmp(p->key, key) == 0) return copy_or_null(p->value);
+    return NULL;
+}
+
+int is_rootstrap_available(const char* rootstrap_id) {
+    return find_rootstrap(rootstrap_id) != NULL;
+}
+
+void display_rootstrap_list(int verbose) {
+    string_list* ids = get_all_available_rootstrap_ids(verbose);
+    for (string_list* e = ids; e; e = e->next) VOK_PRINTF(1, "%s\n", e->str);
+    if (ids) remove_string_list(ids);
+}
+
+void display_rootstrap_info(const char* rootstrap_id) {
+    if (!is_rootstrap_available(rootstrap_id)) {
+        VOK_PRINTF(1, "%s rootstrap name is not available", shown(rootstrap_id));
+        return;
+    }
+    char* name = get_rootstrap_name(rootstrap_id);
+    char* version = get_rootstrap_version(rootstrap_id);
+    char* arch = get_rootstrap_architecture(rootstrap_id);
+    char* path = get_rootstrap_path(rootstrap_id);
+    char* type = get_rootstrap_support_toolchain_type(rootstrap_id);
+    char* shown_path = tag_checker(path);
+    VOK_PRINTF(1, "NAME=%s\n", shown(name));
+    VOK_PRINTF(1, "VERSION=%s\n", shown(version));
+    VOK_PRINTF(1, "ARCHITECTURE=%s\n", shown(arch));
+    VOK_PRINTF(1, "SYSROOT_PATH=%s\n", shown(shown_path));
+    VOK_PRINTF(1, "SUPPORT_TOOLCHAIN_TYPE=%s\n", shown(type));
+
+    string_list* keys = get_rootstrap_property_list(rootstrap_id);
+    for (string_list* k = keys; k; k = k->next) {
+        char* value = get_rootstrap_property_value(rootstrap_id, k->str);
+        char* expanded = tag_checker(value);
+        VOK_PRINTF(1, "%s=%s\n", shown(k->str), shown(expanded));
+        free(value);
+        free(expanded);
+    }
+    if (keys) remove_string_list(keys);
+    free(name);
+    free(version);
+    free(arch);
+    free(path);
+    free(type);
+    free(shown_path);
+}

@@ -1,0 +1,55 @@
+// Target catalogue: pairings of a rootstrap with a toolchain, persisted as
+// "targetDefinition" descriptors in the plugin folder.
+#ifndef TARGET_H
+#define TARGET_H
+
+#include "registry/plugin.h"
+#include "common/vok_types.h"
+
+typedef struct _target {
+    char* id;
+    char* name;
+    char* rootstrap_id;
+    char* toolchain_id;
+    struct _target* next;
+} target;
+
+// Catalogue (target_mgt). Strings and lists returned are fresh copies the
+// caller frees.
+void initialize_target_mgt(void);
+void finalize_target_mgt(void);
+string_list* get_all_available_target_ids(void);
+string_list* get_all_available_target_names(void);
+char* get_rootstrap_id(const char* target_id);
+char* get_toolchain_id(const char* target_id);
+char* get_target_name(const char* target_id);
+int is_target_available(const char* target_id);
+void display_target_list(void);
+void display_target_info(const char* target_id);
+// 1 when the id may name a new target: a letter first, then only letters,
+// digits, '.', '_' and '-'; 0 otherwise (NULL included).
+int is_valid_target_name(const char* target_id);
+// Writes <plugin folder>/<target_id>.xml, registers it and appends the target.
+// 0 on success; -1 when the descriptor was not produced or the id cannot be a
+// file name.
+int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
+int remove_target_xml(const char* target_id);
+// The catalogue's record, or NULL.
+target* search_target_id(const char* target_id);
+
+// Records.
+target* create_target(const char* id, const char* name, const char* rootstrap_id,
+                      const char* toolchain_id);
+target* append_target(target* list, target* src);
+void remove_target(target* list);
+plugin* create_target_plugin(target* t);
+target* load_target_from_plugin(plugin* p);
+
+// ---- Running actions (action engine) ----
+int is_target_predefined_action_available(const char* target_id, const char* action_name);
+int is_target_action_available(const char* target_id, const char* action_cmd);
+int execute_target_action(const char* target_id, const char* action_cmd, string_list* arguments);
+void print_target_action_variables(const char* target_id, const char* action_name);
+void print_target_action_list(const char* target_id);
+
+#endif

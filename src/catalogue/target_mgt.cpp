@@ -1,0 +1,243 @@
+// The target catalogue: target records, reading and writing target
+// descriptors, the queries by target id and creating new targets.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/platform.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "catalogue/toolchain.h"
+#include "config/vok_config.h"
+#include "common/vok_util.h"
+
+#define TARGET_PATH_SIZE 1025
+
+static target* target_list = NULL;
+static target* target_tail = NULL;
+// First record of each id: lookups stay constant-time as the catalogue grows.
+static std::unordered_map<std::string, target*> target_by_id;
+
+static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
+static const char* shown(const char* s) { return s ? s : "(null)"; }
+
+// A broken precondition is a programming error: report it and stop, in every
+// build (the standard assert vanishes under NDEBUG).
+#define TARGET_REQUIRE(cond, text)                                                  \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
+            fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__, __LINE__, \
+                    __func__, text);                                                \
+            fflush(stderr);                                                         \
+            abort();                                                                \
+        }                                                                           \
+    } while (0)
+
+// Target ids become file names in the plugin folder: only a plain name that
+// every supported OS accepts may be used, so nothing lands outside the folder.
+static int is_plain_file_name(const char* id) {
+    if (!id || !*id || strcmp(id, ".") == 0 || strcmp(id, "..") == 0) return 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(id); *c; ++c)
+        if (*c < 32 || strchr("/\\:*?\"<>|", *c)) return 0;
+    return 1;
+}
+
+// A letter first, then letters, digits, '.', '_' and '-': the id is also
+// the descriptor's file name, so nothing else may reach the file system.
+int is_valid_target_name(const char* target_id) {
+    auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!target_id || !is_alpha(target_id[0])) return 0;
+    for (const char* p = target_id + 1; *p; ++p) {
+        if (!is_alpha(*p) && !(*p >= '0' && *p <= '9') && *p != '.' && *p != '_' && *p != '-')
+            return 0;
+    }
+    return 1;
+}
+
+static void link_target(target* t) {
+    list_link(target_list, target_tail, t);
+    target_by_id.emplace(t->id, t);
+}
+
+// ---- records ----
+
+target* create_target(const char* id, const char* name, const char* rootstrap_id,
+                      const char* toolchain_id) {
+    target* t = static_cast<target*>(calloc(1, sizeof(target)));
+    t->id = copy_or_null(id);
+    t->name = copy_or_null(name ? name : id);
+    t->rootstrap_id = copy_or_null(rootstrap_id);
+    t->toolchain_id = copy_or_null(toolchain_id);
+    return t;
+}
+
+target* append_target(target* list, target* src) {
+    return list_append(list, src);
+}
+
+void remove_target(target* list) {
+    while (list) {
+        target* next = list->next;
+        free(list->id);
+        free(list->name);
+        free(list->rootstrap_id);
+        free(list->toolchain_id);
+        free(list);
+        list = next;
+    }
+}
+
+target* load_target_from_plugin(plugin* p) {
+    plugin_tag* tag = get_plugin_tag(p, "target");
+    if (!tag) return NULL;
+    char* id = get_plugin_tag_attribute(tag, "id");
+    char* name = get_plugin_tag_attribute(tag, "name");
+    char* rootstrap_id = get_plugin_tag_attribute(tag, "rootstrapId");
+    char* toolchain_id = get_plugin_tag_attribute(tag, "toolchainId");
+    target* t = NULL;
+    if (id && name && toolchain_id && is_toolchain_available(toolchain_id) && rootstrap_id &&
+        is_rootstrap_available(rootstrap_id))
+        t = create_target(id, name, rootstrap_id, toolchain_id);
+    free(id);
+    free(name);
+    free(rootstrap_id);
+    free(toolchain_id);
+    return t;
+}
+
+// Writes the descriptor of t and reads it back. A file that was not saved
+// gives no plugin, even when an older file of that name is still there.
+plugin* create_target_plugin(target* t) {
+    if (!t || !is_plain_file_name(t->id)) return NULL;
+    char path[TARGET_PATH_SIZE];
+    int n = snprintf(path, sizeof path, "%s/%s.xml", get_plugin_base_dir(), t->id);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return NULL;
+
+    plugin_doc* doc = NULL;
+    plugin_writer* writer = create_writer(&doc);
+    if (!writer) return NULL;
+    start_write_doc(writer);
+    start_write_elm(writer, "extension");
+    write_attr(writer, "point", "targetDefinition");
+    start_write_elm(writer, "target");
+    write_attr(writer, "id", shown(t->id));
+    write_attr(writer, "name", shown(t->name));
+    write_attr(writer, "rootstrapId", shown(t->rootstrap_id));
+    write_attr(writer, "toolchainId", shown(t->toolchain_id));
+    end_write_elm(writer);
+    end_write_elm(writer);
+    end_write_doc(writer);
+    free_writer(writer);
+    int saved = save_doc_file(doc, path);
+    free_doc(doc);
+    if (saved < 0) return NULL;
+    return create_plugin(path);
+}
+
+// ---- catalogue ----
+
+void initialize_target_mgt(void) {
+    plugin_list* list = get_plugin_list("targetDefinition");
+    for (plugin_list* p = list; p; p = p->next) {
+        target* t = load_target_from_plugin(p);
+        if (t) link_target(t);
+    }
+    remove_plugin_list(list);
+}
+
+void finalize_target_mgt(void) {
+    remove_target(target_list);
+    target_list = NULL;
+    target_tail = NULL;
+    target_by_id.clear();
+}
+
+target* search_target_id(const char* target_id) {
+    if (!target_id) return NULL;
+    auto it = target_by_id.find(target_id);
+    return it == target_by_id.end() ? NULL : it->second;
+}
+
+string_list* get_all_available_target_ids(void) {
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    for (target* t = target_list; t; t = t->next)
+        list_link(head, tail, create_string_list(t->id));
+    return head;
+}
+
+string_list* get_all_available_target_names(void) {
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    for (target* t = target_list; t; t = t->next)
+        list_link(head, tail, create_string_list(t->name));
+    return head;
+}
+
+char* get_rootstrap_id(const char* target_id) {
+    target* t = search_target_id(target_id);
+    return t ? copy_or_null(t->rootstrap_id) : NULL;
+}
+
+char* get_toolchain_id(const char* target_id) {
+    target* t = search_target_id(target_id);
+    return t ? copy_or_null(t->toolchain_id) : NULL;
+}
+
+char* get_target_name(const char* target_id) {
+    target* t = search_target_id(target_id);
+    return t ? copy_or_null(t->name) : NULL;
+}
+
+int is_target_available(const char* target_id) {
+    return search_target_id(target_id) != NULL;
+}
+
+void display_target_list(void) {
+    string_list* ids = get_all_available_target_ids();
+    for (string_list* e = ids; e; e = e->next) VOK_PRINTF(1, "%s\n", e->str);
+    if (ids) remove_string_list(ids);
+}
+
+void display_target_info(const char* target_id) {
+    char* name = get_target_name(target_id);
+    char* rootstrap_id = get_rootstrap_id(target_id);
+    char* toolchain_id = get_toolchain_id(target_id);
+    VOK_PRINTF(1, "NAME=%s\n", shown(name));
+    VOK_PRINTF(1, "ROOTSTRAP_ID=%s\n", shown(rootstrap_id));
+    VOK_PRINTF(1, "TOOLCHAIN_ID=%s\n", shown(toolchain_id));
+    free(name);
+    free(rootstrap_id);
+    free(toolchain_id);
+}
+
+int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
+    TARGET_REQUIRE(target_id != NULL && !is_target_available(target_id),
+                   "target_id != NULL && !is_target_available( target_id )");
+    TARGET_REQUIRE(rootstrap_id != NULL && is_rootstrap_available(rootstrap_id),
+                   "rootstrap_id != NULL && is_rootstrap_available( rootstrap_id )");
+    TARGET_REQUIRE(toolchain_id != NULL && is_toolchain_available(toolchain_id),
+                   "toolchain_id != NULL && is_toolchain_available( toolchain_id )");
+    target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
+    plugin* p = create_target_plugin(t);
+    if (!p) {
+        remove_target(t);
+        return -1;
+    }
+    add_new_plugin(p);
+    link_target(t);
+    return 0;
+}
+
+// Refuses an id that is not a plain file name, so that nothing outside the
+// plugin folder can be deleted.
+int remove_target_xml(const char* target_id) {
+    if (!is_plain_file_name(target_id)) return -1;
+    char path[TARGET_PATH_SIZE - 1];
+    int n = snprintf(path, sizeof path, "%s%c%s.xml", get_plugin_base_dir(), PLAT_SEP, target_id);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return -1;
+    return remove_file(path);
+}

@@ -1,0 +1,21 @@
+// Tools a toolchain offers.
+#ifndef TOOL_H
+#define TOOL_H
+
+#include "registry/plugin.h"
+
+typedef struct _tool {
+    char* name;         // defaults to "invalid_tool"
+    char* path;         // or NULL; stored as written
+    char* version;      // defaults to " "
+    char* description;  // defaults to " "
+    struct _tool* next;
+} tool;
+
+tool* create_tool(const char* name, const char* path, const char* version, const char* desc);
+tool* append_tool_list(tool* list, tool* src);
+void remove_tool_list(tool* list);
+// The direct `tool` children of a `toolchain` element; NULL when none.
+tool* load_tool_list_from_plugin(plugin_tag* toolchain_tag);
+
+#endif

@@ -1,0 +1,86 @@
+// Toolchain catalogue: toolchains defined by "toolchainDefinition" descriptors,
+// with their properties, tools and actions.
+#ifndef TOOLCHAIN_H
+#define TOOLCHAIN_H
+
+#include "registry/plugin.h"
+#include "catalogue/tool.h"
+#include "engine/toolchain_action.h"
+#include "common/vok_types.h"
+
+typedef struct _toolchain_property {
+    char* key;
+    char* value;  // or NULL
+    struct _toolchain_property* next;
+} toolchain_property;
+
+typedef struct _toolchain {
+    char* id;
+    char* name;            // defaults to the id
+    char* version;         // defaults to "1.0"
+    char* architecture;    // or NULL
+    char* path;            // or NULL; stored as written
+    char* toolchain_type;  // or NULL
+    toolchain_property* property_list;
+    tool* tool_list;
+    toolchain_action* action_list;
+    struct _toolchain* next;
+} toolchain;
+
+// Catalogue (toolchain_mgt). Strings and lists returned are fresh copies the
+// caller frees.
+void initialize_toolchain_mgt(void);
+void finalize_toolchain_mgt(void);
+string_list* get_all_available_toolchain_ids(void);
+string_list* get_all_available_toolchain_names(void);
+string_list* get_toolchain_names(void);
+string_list* get_toolchain_archs(void);
+int exists_tvalue_inlist(string_list* list, const char* value);
+char* get_toolchain_name(const char* toolchain_id);
+char* get_toolchain_version(const char* toolchain_id);
+char* get_toolchain_architecture(const char* toolchain_id);
+char* get_toolchain_path(const char* toolchain_id);
+char* get_toolchain_toolchain_type(const char* toolchain_id);
+string_list* get_toolchain_property_list(const char* toolchain_id);
+char* get_toolchain_property_value(const char* toolchain_id, const char* key);
+int is_toolchain_available(const char* toolchain_id);
+string_list* get_toolchain_tool_list(const char* toolchain_id);
+char* get_toolchain_tool_path(const char* toolchain_id, const char* tool_name);
+char* get_toolchain_tool_version(const char* toolchain_id, const char* tool_name);
+void display_toolchain_list(void);
+void display_toolchain_info(const char* toolchain_id);
+void print_toolchain_action_list(const char* toolchain_id);
+void print_toolchain_action_variable_list(const char* toolchain_id, const char* action_name);
+// The catalogue's record, or NULL (a NULL id finds none).
+toolchain* find_toolchain(const char* toolchain_id);
+
+// Records (toolchain).
+toolchain* create_toolchain(const char* id, const char* name, const char* version,
+                            const char* architecture, const char* path,
+                            const char* toolchain_type);
+toolchain* append_toolchain_list(toolchain* list, toolchain* src);
+void remove_toolchain_list(toolchain* list);
+toolchain_property* create_toolchain_property(const char* key, const char* value);
+toolchain_property* append_toolchain_property_list(toolchain_property* list,
+                                                   toolchain_property* src);
+void remove_toolchain_property_list(toolchain_property* list);
+void add_toolchain_property(toolchain* t, const char* key, const char* value);
+void set_tool_list(toolchain* tc, tool* t);
+string_list* get_tool_list(toolchain* tc);                         // copy
+char* get_tool_path(toolchain* tc, const char* tool_name);         // stored
+char* get_tool_version(toolchain* tc, const char* tool_name);      // stored
+toolchain* load_toolchain_from_plugin(plugin* p);
+void set_toolchain_action_list(toolchain* tc, toolchain_action* t);
+// First action of that name, predefined or not; NULL when none.
+toolchain_action* find_toolchain_action(toolchain* tc, const char* action_name);
+void print_action_list(toolchain* t);
+void print_action_variable_list(toolchain* t, const char* action_cmd);
+
+// ---- Running actions (action engine) ----
+int perform_toolchain_action(toolchain* tc, const char* action_name, string_list* argument);
+int is_toolchain_action_available(const char* toolchain_id, const char* action_name,
+                                  int predefined);
+int execute_toolchain_action(const char* toolchain_id, const char* action_name,
+                             string_list* argument);
+
+#endif

@@ -1,0 +1,220 @@
+// vok: the build interface command. Loads the installation's settings,
+// registry and catalogues, then dispatches one command to the library.
+// Failures are numbered reports (vok_error), which end the process with 1.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "config/config_common.h"
+#include "registry/plugin.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "catalogue/toolchain.h"
+#include "config/vok_config.h"
+#include "common/vok_error.h"
+#include "common/vok_types.h"
+#include "common/vok_util.h"
+
+namespace {
+
+bool is_word(const char* a, const char* b) { return strcmp(a, b) == 0; }
+
+void require_target(const char* target_id) {
+    if (!is_target_available(target_id)) vok_error(7, target_id, 1);
+}
+
+void require_target_action(const char* target_id, const char* action_name) {
+    require_target(target_id);
+    if (!is_target_action_available(target_id, action_name)) vok_error(29, action_name, 1);
+}
+
+// vok action <target-id> -- <action-name> <arguments...>
+int cmd_action(int argc, char** argv) {
+    if (argc < 5 || !is_word(argv[3], "--")) vok_error(2, "action", 1);
+    require_target_action(argv[2], argv[4]);
+    string_list* arguments = nullptr;
+    for (int i = 5; i < argc; ++i)
+        arguments = arguments ? append_string_to_list(arguments, argv[i]) : create_string_list(argv[i]);
+    int ret = execute_target_action(argv[2], argv[4], arguments);
+    if (arguments) remove_string_list(arguments);
+    // An exit status is one byte: statuses outside it would read as success or noise.
+    if (ret == 0) return 0;
+    return (ret >= 1 && ret <= 255) ? ret : 1;
+}
+
+// vok query <target-id> <action-name>
+int cmd_query(int argc, char** argv) {
+    if (argc != 4) vok_error(2, "query", 1);
+    require_target_action(argv[2], argv[3]);
+    print_target_action_variables(argv[2], argv[3]);
+    return 0;
+}
+
+// vok list [target|tool|root|all]
+int cmd_list(int argc, char** argv) {
+    const char* what = argc == 3 ? argv[2] : "all";
+    if (argc > 3) vok_error(2, "list", 1);
+    if (is_word(what, "target")) {
+        display_target_list();
+    } else if (is_word(what, "tool")) {
+        display_toolchain_list();
+    } else if (is_word(what, "root")) {
+        display_rootstrap_list(1);
+    } else if (is_word(what, "all")) {
+        VOK_PRINTF(1, "Targets:\n");
+        display_target_list();
+        VOK_PRINTF(1, "Toolchains:\n");
+        display_toolchain_list();
+        VOK_PRINTF(1, "Rootstraps:\n");
+        display_rootstrap_list(1);
+    } else {
+        vok_error(2, "list", 1);
+    }
+    return 0;
+}
+
+// vok show [<target-id>|target <id>|tool <id>|root <id>]
+int cmd_show(int argc, char** argv) {
+    if (argc == 2) {
+        if (!does_default_target_exist()) vok_error(8, nullptr, 1);
+        // The default may name a target whose descriptor is gone.
+        char* id = get_default_target();
+        require_target(id);
+        display_target_info(id);
+        return 0;
+    }
+    bool keyword = is_word(argv[2], "target") || is_word(argv[2], "tool") || is_word(argv[2], "root");
+    if (argc == 3 && !keyword) {
+        require_target(argv[2]);
+        display_target_info(argv[2]);
+        return 0;
+    }
+    if (argc != 4 || !keyword) vok_error(2, "show", 1);
+    const char* id = argv[3];
+    if (is_word(argv[2], "target")) {
+        require_target(id);
+        display_target_info(id);
+    } else if (is_word(argv[2], "tool")) {
+        if (!is_toolchain_available(id)) vok_error(4, id, 1);
+        display_toolchain_info(id);
+    } else {
+        if (!is_rootstrap_available(id)) vok_error(3, id, 1);
+        display_rootstrap_info(id);
+    }
+    return 0;
+}
+
+// vok create -root <rootstrap-id> -tool <toolchain-id> <target-id>
+int cmd_create(int argc, char** argv) {
+    const char* root_id = nullptr;
+    const char* tool_id = nullptr;
+    const char* target_id = nullptr;
+    if (argc != 7) vok_error(2, "create", 1);
+    for (int i = 2; i < argc; ++i) {
+        bool root = is_word(argv[i], "-root");
+        if (root || is_word(argv[i], "-tool")) {
+            const char*& dst = root ? root_id : tool_id;
+            if (dst || i + 1 == argc) vok_error(2, "create", 1);
+            dst = argv[++i];
+        } else if (!target_id) {
+            target_id = argv[i];
+        } else {
+            vok_error(2, "create", 1);
+        }
+    }
+    if (!root_id || !tool_id || !target_id) vok_error(2, "create", 1);
+
+    if (!is_valid_target_name(target_id)) vok_error(16, target_id, 1);
+    if (is_target_available(target_id)) vok_error(1, target_id, 1);
+    if (!is_rootstrap_available(root_id)) vok_error(3, root_id, 1);
+    if (!is_toolchain_available(tool_id)) vok_error(4, tool_id, 1);
+    char* supported = get_rootstrap_support_toolchain_type(root_id);
+    char* type = get_toolchain_toolchain_type(tool_id);
+    bool match = supported && type && is_word(supported, type);
+    free(supported);
+    free(type);
+    if (!match) vok_error(15, nullptr, 1);
+    if (create_new_target(target_id, root_id, tool_id) != 0) vok_error(17, target_id, 1);
+    VOK_PRINTF(1, "Target \"%s\" is created.\n", target_id);
+    return 0;
+}
+
+// Removal deletes <plugins>/<id>.xml; a target declared by a file of another
+// name would be reported removed while its descriptor stays and loads again.
+void require_own_descriptor(const char* target_id) {
+    char* id = search_tag(target_id, "target", "id", target_id, "id");
+    if (!id) vok_error(24, target_id, 1);
+    free(id);
+}
+
+void remove_one_target(const char* target_id) {
+    if (remove_target_xml(target_id) != 0) {
+        char msg[VOK_PATH_SIZE];
+        snprintf(msg, sizeof msg, "can't remove the descriptor of target \"%s\"", target_id);
+        vok_error(99, msg, 1);
+    }
+    // Clearing only the default keeps the file's other settings (print level).
+    char none[] = "";
+    if (is_default_target(const_cast<char*>(target_id))) set_default_target(none);
+    VOK_PRINTF(1, "Target \"%s\" is removed.\n", target_id);
+}
+
+// vok remove {all|<target-id>}
+int cmd_remove(int argc, char** argv) {
+    if (argc != 3) vok_error(2, "remove", 1);
+    if (!is_word(argv[2], "all")) {
+        require_target(argv[2]);
+        require_own_descriptor(argv[2]);
+        remove_one_target(argv[2]);
+        return 0;
+    }
+    string_list* ids = get_all_available_target_ids();
+    // Every descriptor is checked before any goes, so a refusal deletes nothing.
+    for (string_list* t = ids; t; t = t->next) require_own_descriptor(t->str);
+    for (string_list* t = ids; t; t = t->next) {
+        // Two descriptors may declare one id; its file goes once.
+        bool seen = false;
+        for (string_list* u = ids; u != t && !seen; u = u->next) seen = is_word(u->str, t->str);
+        if (!seen) remove_one_target(t->str);
+    }
+    if (ids) remove_string_list(ids);
+    return 0;
+}
+
+// vok select <target-id>
+int cmd_select(int argc, char** argv) {
+    if (argc != 3) vok_error(2, "select", 1);
+    require_target(argv[2]);
+    // The settings file keeps a value's first CONFIG_VALUE_SIZE - 1 characters:
+    // a longer id would come back as another target's.
+    if (strlen(argv[2]) >= CONFIG_VALUE_SIZE) {
+        char msg[VOK_PATH_SIZE];
+        snprintf(msg, sizeof msg, "a target id of more than %d characters can't be the default target",
+                 CONFIG_VALUE_SIZE - 1);
+        vok_error(99, msg, 1);
+    }
+    set_default_target(argv[2]);
+    VOK_PRINTF(1, "Target \"%s\" is now the default target.\n", argv[2]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    initialize_vok_configuration();
+    initialize_plugins(get_plugin_base_dir());
+    initialize_rootstrap_mgt();
+    initialize_toolchain_mgt();
+    initialize_target_mgt();
+
+    if (argc < 2) print_usage(USAGE_ALL);
+    const char* cmd = argv[1];
+    if (is_word(cmd, "action")) return cmd_action(argc, argv);
+    if (is_word(cmd, "query")) return cmd_query(argc, argv);
+    if (is_word(cmd, "list")) return cmd_list(argc, argv);
+    if (is_word(cmd, "show")) return cmd_show(argc, argv);
+    if (is_word(cmd, "create")) return cmd_create(argc, argv);
+    if (is_word(cmd, "remove")) return cmd_remove(argc, argv);
+    if (is_word(cmd, "select")) return cmd_select(argc, argv);
+    print_usage(USAGE_ALL);
+}

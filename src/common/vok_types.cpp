@@ -1,0 +1,91 @@
+// String list.
+#include "common/vok_types.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+// Checked in every build type: a null list here is the caller's bug and must
+// not go on to crash somewhere else.
+#define REQUIRE_LIST(cond)                                                                 \
+    do {                                                                                   \
+        if (!(cond)) {                                                                     \
+            fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__, __LINE__,     \
+                    __func__, #cond);                                                      \
+            abort();                                                                       \
+        }                                                                                  \
+    } while (0)
+
+static void* must_alloc(size_t size) {
+    void* p = malloc(size);
+    if (!p) {
+        fputs("out of memory\n", stderr);
+        abort();
+    }
+    return p;
+}
+
+static char* copy_text(const char* str) {
+    if (!str) return NULL;
+    size_t len = strlen(str) + 1;
+    char* c = static_cast<char*>(must_alloc(len));
+    memcpy(c, str, len);
+    return c;
+}
+
+// Null texts equal each other and nothing else.
+static int same_text(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    return strcmp(a, b) == 0;
+}
+
+string_list* create_string_list(const char* str) {
+    string_list* node = static_cast<string_list*>(must_alloc(sizeof(string_list)));
+    node->str = copy_text(str);
+    node->next = NULL;
+    return node;
+}
+
+string_list* append_string_to_list(string_list* old_list, const char* str) {
+    REQUIRE_LIST(old_list != NULL);
+    return list_append(old_list, create_string_list(str));
+}
+
+void remove_string_list(string_list* old_list) {
+    REQUIRE_LIST(old_list != NULL);
+    while (old_list) {
+        string_list* next = old_list->next;
+        free(old_list->str);
+        free(old_list);
+        old_list = next;
+    }
+}
+
+string_list* append_string_list_to_list(string_list* old_list, string_list* new_list) {
+    REQUIRE_LIST(old_list != NULL);
+    for (string* add = new_list; add; add = add->next) {
+        string* last = old_list;
+        int found = 0;
+        for (string* cur = old_list; cur; cur = cur->next) {
+            last = cur;
+            if (same_text(cur->str, add->str)) {
+                found = 1;
+                break;
+            }
+        }
+        if (!found) {
+            while (last->next) last = last->next;
+            last->next = create_string_list(add->str);
+        }
+    }
+    return old_list;
+}
+
+string_list* clone_string_list(string_list* list) {
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    for (; list; list = list->next) {
+        list_link(head, tail, create_string_list(list->str));
+    }
+    return head;
+}

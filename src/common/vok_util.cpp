@@ -1,0 +1,243 @@
+// Levelled output, usage texts, file and path utilities.
+#include "common/vok_util.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "platform/platform.h"
+#include "config/vok_config.h"
+#include "common/vok_error.h"
+
+#define PATH_BUF 1025
+#define DELETE_CMD_BUF 255
+
+static const char create_usage[] =
+    "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>";
+static const char remove_usage[] = "vok remove {all|<target-plugin-id>}";
+static const char select_usage[] = "vok select <target-plugin-id>";
+static const char list_usage[] = "vok list [target|tool|root|*all]";
+static const char show_usage[] =
+    "vok show [<target-plugin-id>|target <target-plugin-id>|tool <toolchain-plugin-id>|root "
+    "<rootstrap-plugin-id>]";
+static const char action_usage[] = "vok action <target-plugin-id> -- <action-name> <arguments>";
+static const char query_usage[] = "vok query <target-plugin-id> <action-name>";
+
+static char current_path[1024];
+static char unix_path_buf[PATH_BUF];
+static char msys_path_buf[PATH_BUF];
+
+static char* copy_text(const char* s) {
+    size_t len = strlen(s) + 1;
+    char* c = static_cast<char*>(malloc(len));
+    if (c) memcpy(c, s, len);
+    return c;
+}
+
+// Copies at most size-1 characters of src into dst, always terminated.
+static void copy_cut(char* dst, size_t size, const char* src) {
+    size_t len = strlen(src);
+    if (len >= size) len = size - 1;
+    memcpy(dst, src, len);
+    dst[len] = '\0';
+}
+
+void print_usage(USAGE_TYPE usage_type) {
+    const char* one = NULL;
+    switch (usage_type) {
+        case USAGE_ALL: break;
+        case USAGE_CREATE: one = create_usage; break;
+        case USAGE_REMOVE: one = remove_usage; break;
+        case USAGE_SELECT: one = select_usage; break;
+        case USAGE_LIST: one = list_usage; break;
+        case USAGE_SHOW: one = show_usage; break;
+        case USAGE_ACTION: one = action_usage; break;
+        case USAGE_QUERY: one = query_usage; break;
+        default: break;
+    }
+    VOK_PRINTF(1, "usage\n");
+    if (usage_type == USAGE_ALL) {
+        const char* all[] = {create_usage, remove_usage, select_usage,
+                             list_usage,   show_usage,   action_usage};
+        for (const char* text : all) VOK_PRINTF(1, "%s\n", text);
+    } else if (one) {
+        VOK_PRINTF(1, "%s\n", one);
+    } else {
+        vok_error(99, "unknown usage", 1);
+    }
+    exit(1);
+}
+
+void VOK_PRINTF(int level, const char* fmt, ...) {
+    if (get_print_level() < level) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
+}
+
+char* trim(char* str) {
+    size_t len = strlen(str);
+    while (len > 0 && (str[len - 1] == ' ' || str[len - 1] == '\t' || str[len - 1] == '\n'))
+        str[--len] = '\0';
+    while (*str == ' ' || *str == '\t') ++str;
+    return str;
+}
+
+void remove_extension(char* file_name, char* file_name2) {
+    copy_cut(file_name2, PATH_BUF, file_name);
+    char* dot = strrchr(file_name2, '.');
+    if (dot) *dot = '\0';
+}
+
+int does_file_exist(char* path) {
+    if (!path) return 0;
+    if (plat_is_bare_drive(path)) return 1;
+    return plat_stat(path, NULL) == 0 ? 1 : 0;
+}
+
+int is_directory(char* path) {
+    int dir = 0;
+    if (!path || plat_stat(path, &dir) != 0) return 0;
+    return dir;
+}
+
+void make_directory(char* path) {
+    char local[PATH_BUF];
+    if (strlen(path) >= sizeof local) {
+        // A cut path would create some other folder than the one asked for.
+        char msg[PATH_BUF + 32];
+        snprintf(msg, sizeof msg, "Cannot create directory: %.*s", (int)(sizeof local - 1), path);
+        vok_error(99, msg, 1);
+        return;
+    }
+    copy_cut(local, sizeof local, path);
+
+    char partial[PATH_BUF] = "";
+    size_t plen = 0;
+    // On POSIX a leading "/" makes the path absolute and is kept.
+    if (PLAT_SEP == '/' && local[0] == '/') {
+        partial[0] = '/';
+        partial[1] = '\0';
+        plen = 1;
+    }
+    char* p = local;
+    while (*p) {
+        while (*p == PLAT_SEP) ++p;
+        if (!*p) break;
+        char* end = p;
+        while (*end && *end != PLAT_SEP) ++end;
+        size_t clen = (size_t)(end - p);
+        int need_sep = plen > 0 && partial[plen - 1] != PLAT_SEP;
+        // The partial path is a prefix of local, so it always fits.
+        if (need_sep) partial[plen++] = PLAT_SEP;
+        memcpy(partial + plen, p, clen);
+        plen += clen;
+        partial[plen] = '\0';
+        if (!does_file_exist(partial) && plat_mkdir(partial) != 0) {
+            char msg[PATH_BUF + 32];
+            snprintf(msg, sizeof msg, "Cannot create directory: %s", partial);
+            vok_error(99, msg, 1);
+            return;
+        }
+        p = end;
+    }
+}
+
+// Forms and runs a delete command; refuses what it cannot quote safely.
+static int run_delete(const char* fmt, const char* path) {
+    if (!path || strchr(path, '"')) return -1;
+    size_t len = strlen(path);
+    // Under the runtime's splitting rules trailing backslashes would escape
+    // the closing quote and name another file.
+    if (PLAT_SEP == '/' && len > 0 && path[len - 1] == '\\') return -1;
+    char cmd[DELETE_CMD_BUF];
+    int n = snprintf(cmd, sizeof cmd, fmt, path);
+    if (n < 0 || (size_t)n >= sizeof cmd) return -1;  // a cut path deletes another file
+    VOK_PRINTF(2, "CMD : %s\n", cmd);
+    int status = plat_run_delete_command(cmd);
+    VOK_PRINTF(2, "return : %d\n", status);
+    return status;
+}
+
+int remove_directory(char* path) { return run_delete(PLAT_REMOVE_DIR_FMT, path); }
+
+int remove_file(char* path) { return run_delete(PLAT_REMOVE_FILE_FMT, path); }
+
+int is_full_path(char* path) { return path && plat_is_full_path(path) ? 1 : 0; }
+
+void get_tool_full_path(char* full_path, char* src_path) {
+    int n;
+    if (is_full_path(src_path))
+        n = snprintf(full_path, PATH_BUF, "%s", src_path);
+    else
+        n = snprintf(full_path, PATH_BUF, "%s/%s", get_toolchain_base_dir(), src_path);
+    if (n < 0 || n >= PATH_BUF) full_path[0] = '\0';  // a cut tool path names another program
+}
+
+int get_base_dir(char* path, char* base_dir) {
+    char local[PATH_BUF];
+    copy_cut(local, sizeof local, path);
+    char* slash = strrchr(local, '/');
+    if (slash) *slash = '\0';
+    copy_cut(base_dir, PATH_BUF, local);
+    return 0;
+}
+
+char* get_unix_path(const char* absolue_path) {
+    copy_cut(unix_path_buf, sizeof unix_path_buf, absolue_path);
+    if (unix_path_buf[0] && unix_path_buf[1] == ':') {
+        unix_path_buf[1] = unix_path_buf[0];
+        unix_path_buf[0] = '/';
+    }
+    for (char* p = unix_path_buf; *p; ++p)
+        if (*p == '\\') *p = '/';
+    return copy_text(unix_path_buf);
+}
+
+int is_msys_compat_path(const char* path) {
+    const char* hit = strstr(path, ":/");
+    return hit && hit == path + 1 ? 1 : 0;
+}
+
+char* get_msys_compat_path(char* absolue_path) {
+    copy_cut(msys_path_buf, sizeof msys_path_buf, absolue_path);
+    for (char* p = msys_path_buf; *p; ++p)
+        if (*p == '\\') *p = '/';
+    return copy_text(msys_path_buf);
+}
+
+char* replaceAll(char* s, const char* olds, const char* news) {
+    size_t olen = strlen(olds);
+    if (olen == 0) return s;
+    size_t nlen = strlen(news);
+    size_t slen = strlen(s);
+    size_t count = 0;
+    if (olen != nlen)
+        for (const char* p = strstr(s, olds); p; p = strstr(p + olen, olds)) ++count;
+    size_t size = slen + 1;
+    if (nlen > olen)
+        size += count * (nlen - olen);
+    else
+        size -= count * (olen - nlen);
+    char* out = static_cast<char*>(malloc(size));
+    if (!out) return NULL;
+    char* w = out;
+    const char* r = s;
+    for (const char* p = strstr(r, olds); p; p = strstr(r, olds)) {
+        memcpy(w, r, (size_t)(p - r));
+        w += p - r;
+        memcpy(w, news, nlen);
+        w += nlen;
+        r = p + olen;
+    }
+    size_t rest = strlen(r);
+    memcpy(w, r, rest + 1);
+    return out;
+}
+
+char* get_current_path(void) {
+    if (plat_getcwd(current_path, sizeof current_path) != 0) return NULL;
+    return current_path;
+}

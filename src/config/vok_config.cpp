@@ -1,0 +1,438 @@
+// Installation layout, settings (vok.cfg) and SDK variable expansion.
+#include "config/vok_config.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_common.h"
+#include "platform/platform.h"
+#include "common/vok_error.h"
+#include "common/vok_util.h"
+
+#define SDK_DATA_KEY "ZAVRI_SDK_DATA_PATH"
+#define KEY_DEFAULT_TARGET "VOK_DEFAULT_TARGET"
+#define KEY_PRINT_LEVEL "VOK_PRINT_LEVEL"
+// How many substitutions one tag_checker call makes at most: a value that
+// refers back to itself would otherwise be expanded without end.
+#define TAG_MAX_SUBSTITUTIONS 256
+
+char vok_install_base_dir[VOK_PATH_SIZE];
+
+static VOK_CFG vok_cfg;
+static int is_loaded = 0;
+
+static char vok_msys_base_dir[VOK_PATH_SIZE];
+static char vok_target_base_dir[VOK_PATH_SIZE];
+static char vok_toolchain_base_dir[VOK_PATH_SIZE];
+static char vok_rootstrap_base_dir[VOK_PATH_SIZE];
+static char vok_plugin_base_dir[VOK_PATH_SIZE];
+static char vok_tmp_dir[VOK_PATH_SIZE];
+static char vok_script_file[VOK_PATH_SIZE];
+static char vok_config_path[VOK_PATH_SIZE];
+static char sdk_installed_path[VOK_PATH_SIZE];
+static char sdk_data_path[VOK_PATH_SIZE];
+static char result[VOK_PATH_SIZE];
+
+static char* global_target_id = NULL;
+static char* global_rootstrap_id = NULL;
+static char* global_toolchain_id = NULL;
+
+static void copy_cut(char* dst, size_t size, const char* src) {
+    size_t len = strlen(src);
+    if (len >= size) len = size - 1;
+    memcpy(dst, src, len);
+    dst[len] = '\0';
+}
+
+static char* copy_text(const char* s) {
+    size_t len = strlen(s) + 1;
+    char* c = static_cast<char*>(malloc(len));
+    if (!c) {
+        fputs("out of memory\n", stderr);
+        abort();
+    }
+    memcpy(c, s, len);
+    return c;
+}
+
+// Formats a folder path; one that does not fit would name another folder,
+// so it ends the process like any other unusable installation folder.
+static char* format_path(char* buf, const char* fmt, const char* a, const char* b = NULL) {
+    int n = snprintf(buf, VOK_PATH_SIZE, fmt, a, b);
+    if (n < 0 || n >= VOK_PATH_SIZE) {
+        char msg[VOK_PATH_SIZE + 32];
+        snprintf(msg, sizeof msg, "path too long : %s", buf);
+        buf[0] = '\0';
+        vok_error(99, msg, 1);
+    }
+    return buf;
+}
+
+static bool is_sep(char c) { return c == '/' || c == PLAT_SEP; }
+
+// Absolute form of path as text: joined to base when relative, with ".",
+// ".." and doubled separators removed. Leaves path alone when it won't fit.
+static void normalise_as_text(char* path, const char* base) {
+    std::string full = path;
+    if (!plat_is_full_path(path) && base && *base) full = std::string(base) + PLAT_SEP_STR + full;
+
+    std::string root;
+    size_t i = 0;
+    if (!full.empty() && is_sep(full[0])) {
+        root = PLAT_SEP_STR;
+        i = 1;
+    } else if (full.size() >= 2 && full[1] == ':') {
+        root = full.substr(0, 2) + PLAT_SEP_STR;
+        i = 2;
+    }
+    std::vector<std::string> parts;
+    while (i < full.size()) {
+        size_t j = i;
+        while (j < full.size() && !is_sep(full[j])) ++j;
+        std::string part = full.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (root.empty())
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out = root;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += PLAT_SEP;
+        out += parts[k];
+    }
+    if (out.empty()) out = ".";
+    if (out.size() < VOK_PATH_SIZE) copy_cut(path, VOK_PATH_SIZE, out.c_str());
+}
+
+// Makes the folder path (a VOK_PATH_SIZE buffer) canonical by entering it and
+// reading the working directory back; the working directory is restored.
+static void make_canonical(char* path) {
+    char saved[VOK_PATH_SIZE];
+    if (plat_getcwd(saved, sizeof saved) != 0) {
+        normalise_as_text(path, "");  // could not come back after entering it
+        return;
+    }
+    if (plat_chdir(path) != 0) {
+        normalise_as_text(path, saved);
+        return;
+    }
+    char real[VOK_PATH_SIZE];
+    if (plat_getcwd(real, sizeof real) == 0) copy_cut(path, VOK_PATH_SIZE, real);
+    plat_chdir(saved);
+}
+
+void initialize_vok_configuration(void) {
+    set_install_base_dir_from_execute_path();
+    if (!does_file_exist(get_vok_config_path())) reset_default_target();
+}
+
+void set_install_base_dir(char* absolue_path) {
+    copy_cut(vok_install_base_dir, sizeof vok_install_base_dir, absolue_path ? absolue_path : "");
+}
+
+char* get_install_dir(void) { return vok_install_base_dir; }
+
+void set_install_base_dir_from_execute_path(void) {
+    char exe[VOK_PATH_SIZE];
+    if (plat_executable_path(exe, sizeof exe) != 0) exe[0] = '\0';
+    char* sep = strrchr(exe, PLAT_SEP);
+    if (sep) *sep = '\0';
+    char path[VOK_PATH_SIZE];
+    format_path(path, "%s/..", exe);
+    make_canonical(path);
+    set_install_base_dir(path);
+}
+
+char* get_msys_base_dir(void) {
+    if (plat_msys_base_dir(get_install_dir(), vok_msys_base_dir, sizeof vok_msys_base_dir) != 0) {
+        vok_msys_base_dir[0] = '\0';
+        vok_error(99, "path too long : msys base dir", 1);
+    }
+    return vok_msys_base_dir;
+}
+
+char* get_target_base_dir(void) { return format_path(vok_target_base_dir, "%s/targets", get_install_dir()); }
+
+char* get_toolchain_base_dir(void) {
+    return format_path(vok_toolchain_base_dir, "%s/toolchains", get_install_dir());
+}
+
+char* get_rootstrap_base_dir(void) {
+    return format_path(vok_rootstrap_base_dir, "%s/rootstraps", get_install_dir());
+}
+
+char* get_plugin_base_dir(void) {
+    return format_path(vok_plugin_base_dir, "%s%splugins", get_install_dir(), PLAT_SEP_STR);
+}
+
+char* get_tmp_dir(void) {
+    format_path(vok_tmp_dir, "%s%stmp", get_install_dir(), PLAT_SEP_STR);
+    make_directory(vok_tmp_dir);
+    return vok_tmp_dir;
+}
+
+static int equals_ignore_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return 0;
+    return *a == *b;
+}
+
+char* get_script_file(const char* program) {
+    long sec = 0, usec = 0;
+    plat_time_of_day(&sec, &usec);
+    srand((unsigned)usec);
+    char name[100];
+    snprintf(name, sizeof name, "%d", rand());
+    char* tmp = get_tmp_dir();
+    char fmt[16];
+    snprintf(fmt, sizeof fmt, "%%s%s%%s%s", PLAT_SEP_STR,
+             program && equals_ignore_case(program, "bat") ? ".bat" : "");
+    return format_path(vok_script_file, fmt, tmp, name);
+}
+
+char* get_vok_config_path(void) { return format_path(vok_config_path, "%s/vok.cfg", get_install_dir()); }
+
+char* get_default_sdk_installed_path(void) {
+    format_path(sdk_installed_path, "%s/../..", get_install_dir());
+    make_canonical(sdk_installed_path);
+    return sdk_installed_path;
+}
+
+char* execute_filter_output(const char* cmd, const char* filter) {
+    plat_pipe* p = plat_pipe_open(cmd);
+    if (!p) {
+        printf("Error: Failed to run command!\n");
+        return NULL;
+    }
+    while (plat_pipe_read_line(p, result, VOK_PATH_SIZE - 1) == 0) {
+        if (strstr(result, filter)) {
+            plat_pipe_close(p);
+            return result;
+        }
+    }
+    plat_pipe_close(p);
+    return NULL;
+}
+
+void get_old_sdk_data_path(char* path) {
+    char dir[VOK_PATH_SIZE];
+    if (plat_local_appdata_dir(dir, sizeof dir) == 0) {
+        int n = snprintf(path, VOK_PATH_SIZE, "%s/zavri-sdk-data", dir);
+        if (n >= 0 && n < VOK_PATH_SIZE) return;
+    }
+    copy_cut(path, VOK_PATH_SIZE, PLAT_FALLBACK_SDK_DATA_DIR);
+}
+
+char* get_default_sdk_data_path(void) {
+    char info[VOK_PATH_SIZE];
+    format_path(info, "%s/../../sdk.info", get_install_dir());
+    FILE* f = does_file_exist(info) ? fopen(info, "r") : NULL;
+    get_old_sdk_data_path(sdk_data_path);
+    if (f) {
+        char line[1024];
+        while (fgets(line, sizeof line, f)) {
+            if (!strstr(line, SDK_DATA_KEY)) continue;
+            char* eq = strchr(line, '=');
+            if (!eq) continue;
+            char* value = eq + 1;
+            size_t len = strlen(value);
+            while (len > 0 && (value[len - 1] == ' ' || value[len - 1] == '\t' ||
+                               value[len - 1] == '\n' || value[len - 1] == '\r'))
+                value[--len] = '\0';
+            if (does_file_exist(value)) copy_cut(sdk_data_path, sizeof sdk_data_path, value);
+            break;
+        }
+        fclose(f);
+    }
+    make_canonical(sdk_data_path);
+    return sdk_data_path;
+}
+
+void unload_vok_config(void) {
+    is_loaded = 0;
+    vok_cfg.default_target[0] = '\0';
+    vok_cfg.print_level = 0;
+}
+
+int read_vok_config(void) {
+    if (is_loaded) return 0;
+    is_loaded = 1;
+    read_config_file(get_vok_config_path());
+    char* target = get_key_value_string(KEY_DEFAULT_TARGET);
+    if (target)
+        copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, trim(target));
+    else
+        vok_error(99, "can't read vok config default target", 0);
+    char* level = get_key_value_string(KEY_PRINT_LEVEL);
+    if (level) {
+        char buf[VOK_VALUE_SIZE];
+        copy_cut(buf, sizeof buf, trim(level));
+        vok_cfg.print_level = atoi(buf);
+    } else {
+        vok_cfg.print_level = 1;
+    }
+    return 0;
+}
+
+int set_default_target(char* target_id) {
+    copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
+    // Keep the other settings (the print level) that the file holds.
+    char* path = get_vok_config_path();
+    if (does_file_exist(path))
+        read_config_file(path);
+    else
+        initialize_config();
+    set_key_value_string(KEY_DEFAULT_TARGET, vok_cfg.default_target);
+    write_config_file(path);
+    return 0;
+}
+
+char* get_default_target(void) {
+    read_vok_config();
+    return vok_cfg.default_target;
+}
+
+int get_print_level(void) {
+    read_vok_config();
+    return vok_cfg.print_level;
+}
+
+int reset_default_target(void) {
+    vok_cfg.default_target[0] = '\0';
+    initialize_config();
+    set_key_value_string(KEY_DEFAULT_TARGET, "");
+    set_key_value_string(KEY_PRINT_LEVEL, "1");
+    write_config_file(get_vok_config_path());
+    return 0;
+}
+
+int is_default_target(char* target_id) {
+    return target_id && strcmp(target_id, get_default_target()) == 0 ? 1 : 0;
+}
+
+int does_default_target_exist(void) { return get_default_target()[0] ? 1 : 0; }
+
+char* get_string_part(char* src, char* delimiter, int index) {
+    char copy[VOK_VALUE_SIZE];
+    char field[VOK_VALUE_SIZE] = "";
+    copy_cut(copy, sizeof copy, src ? src : "");
+    const char* delims = delimiter ? delimiter : "";
+    const char* p = copy;
+    int n = 0;
+    while (*p) {
+        p += strspn(p, delims);
+        if (!*p) break;
+        size_t len = strcspn(p, delims);
+        if (n == index) {
+            memcpy(field, p, len);  // len <= 512: a piece of copy
+            field[len] = '\0';
+            break;
+        }
+        ++n;
+        p += len;
+    }
+    return copy_text(field);
+}
+
+char* get_rootstrap_id_from_target_id(char* target_id) {
+    char delim[] = "_";
+    return get_string_part(target_id, delim, 0);
+}
+
+char* get_toolchain_id_from_target_id(char* target_id) {
+    char delim[] = "_";
+    return get_string_part(target_id, delim, 1);
+}
+
+char* dirname(char* name) {
+    char* copy = copy_text(name);
+    char* slash = strrchr(copy, '/');
+    char* back = strrchr(copy, '\\');
+    char* cut = slash > back ? slash : back;
+    if (!cut) {
+        free(copy);
+        return NULL;
+    }
+    *cut = '\0';
+    return copy;
+}
+
+static void set_id(char** slot, char* id) {
+    free(*slot);
+    *slot = id ? copy_text(id) : NULL;
+}
+
+void set_target_id(char* id) { set_id(&global_target_id, id); }
+void set_rootstrap_id(char* id) { set_id(&global_rootstrap_id, id); }
+void set_toolchain_id(char* id) { set_id(&global_toolchain_id, id); }
+
+void free_target_id(void) { set_id(&global_target_id, NULL); }
+void free_rootstrap_id(void) { set_id(&global_rootstrap_id, NULL); }
+void free_toolchain_id(void) { set_id(&global_toolchain_id, NULL); }
+
+// Value of an SDK variable, or NULL when unknown or unavailable. *made tells
+// whether the caller must free it.
+static char* variable_value(const std::string& name, int* made) {
+    *made = 0;
+    char* folder = NULL;
+    if (name == "VOK_HOME") {
+        folder = get_install_dir();
+    } else if (name == "HOME") {
+        folder = getenv("HOME");
+    } else if (name == "ROOTSTRAP") {
+        return global_rootstrap_id;
+    } else if (name == "TOOLCHAIN") {
+        return global_toolchain_id;
+    } else if (name == "TARGET") {
+        return global_target_id;
+    } else if (name == "SDK_INSTALLED_PATH") {
+        folder = get_default_sdk_installed_path();
+    } else if (name == "SDK_DATA_PATH") {
+        folder = get_default_sdk_data_path();
+    } else {
+        return NULL;
+    }
+    if (!folder) return NULL;
+    *made = 1;
+    return get_msys_compat_path(folder);
+}
+
+char* tag_checker(char* tag) {
+    if (!tag) return NULL;
+    std::string ret = tag;
+    size_t points = 0;
+    int substitutions = 0;
+    for (;;) {
+        size_t hash = ret.find('#', points);
+        if (hash == std::string::npos) break;
+        size_t pointe = ret.find('}', hash + 1);
+        if (hash + 1 >= ret.size() || ret[hash + 1] != '{' || pointe == std::string::npos) {
+            points = hash + 1;
+            continue;
+        }
+        int made = 0;
+        char* value = variable_value(ret.substr(hash + 2, pointe - hash - 2), &made);
+        if (!value || !*value) {
+            if (made) free(value);
+            points = pointe;
+            continue;
+        }
+        std::string next = ret.substr(0, hash) + value + ret.substr(pointe + 1);
+        if (made) free(value);
+        // Past these limits the rest stays as written.
+        if (next.size() > VOK_CMD_SIZE - 1 || ++substitutions > TAG_MAX_SUBSTITUTIONS) break;
+        ret = next;
+        points = 0;
+    }
+    return copy_text(ret.c_str());
+}

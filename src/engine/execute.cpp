@@ -1,0 +1,339 @@
+// Running an action: the argument environment, the arguments made from a
+// step's inputs, script files and the steps themselves.
+#include "engine/execute.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/execute_input.h"
+#include "registry/plugin.h"
+#include "platform/platform.h"
+#include "engine/toolchain_action.h"
+#include "config/vok_config.h"
+#include "common/vok_error.h"
+#include "common/vok_util.h"
+
+namespace {
+
+char* dup_text(const char* s) {
+    size_t n = std::strlen(s);
+    char* d = static_cast<char*>(std::malloc(n + 1));
+    if (!d) vok_error(99, "out of memory", 1);
+    std::memcpy(d, s, n + 1);
+    return d;
+}
+
+// The one case-insensitive comparison of the system: the batch program "bat".
+bool is_bat(const char* program) {
+    if (!program) return false;
+    const char* want = "bat";
+    for (int i = 0; i < 3; ++i) {
+        char c = program[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != want[i]) return false;
+    }
+    return program[3] == '\0';
+}
+
+execute_env* create_execute_env(const char* key, const char* value) {
+    execute_env* e = static_cast<execute_env*>(std::calloc(1, sizeof(execute_env)));
+    if (!e) vok_error(99, "out of memory", 1);
+    e->key = dup_text(key);
+    e->value = dup_text(value);
+    return e;
+}
+
+execute_env* append_execute_env(execute_env* list, execute_env* src) {
+    return list_append(list, src);
+}
+
+// Value of a hex digit of either case, -1 for anything else.
+int hex2char(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Rewrites a quoted argument value in place (never lengthening it):
+// backslash, colon, two hex digits -> backslash and the coded byte;
+// two backslashes -> one. A coded byte 0 cannot live in the text, so
+// that sequence stays as written, like any other backslash-colon.
+void process_escape_char(char* value) {
+    size_t len = std::strlen(value);
+    size_t in = 0, out = 0;
+    while (in < len) {
+        if (value[in] == '\\' && in + 3 < len && value[in + 1] == ':') {
+            int hi = hex2char(value[in + 2]);
+            int lo = hex2char(value[in + 3]);
+            if (hi >= 0 && lo >= 0 && (hi | lo) != 0) {
+                value[out++] = '\\';
+                value[out++] = static_cast<char>(hi * 16 + lo);
+                in += 4;
+                continue;
+            }
+        }
+        if (value[in] == '\\' && in + 1 < len && value[in + 1] == '\\') {
+            value[out++] = '\\';
+            in += 2;
+            continue;
+        }
+        value[out++] = value[in++];
+    }
+    value[out] = '\0';
+}
+
+// The argument word the program should receive, as it goes between the
+// double quotes on the command line. A value in the argument quoted form
+// ("...", already escaped for the command line) goes in as it is; any other
+// is escaped by the Windows argument rules so it reaches the program intact.
+std::string word_text(const char* value) {
+    size_t n = std::strlen(value);
+    if (n >= 2 && value[0] == '"' && value[n - 1] == '"') return std::string(value, n);
+    std::string out;
+    out.reserve(n);
+    size_t backslashes = 0;
+    for (size_t i = 0; i < n; ++i) {
+        char c = value[i];
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        out += c;
+        backslashes = 0;
+    }
+    out.append(backslashes * 2, '\\');  // before the closing quote
+    return out;
+}
+
+// A path the engine composes itself, quoted when a blank would split it.
+std::string path_word(const std::string& path) {
+    if (path.find_first_of(" \t") == std::string::npos) return path;
+    return "\"" + path + "\"";
+}
+
+struct command_buffer {
+    char* text;
+    size_t size;  // capacity in bytes
+    size_t len;
+    bool batch;            // the words go to a batch script
+    std::string unsafe;    // first word the command processor would act on
+};
+
+// Appends a space and the text in double quotes; grows the block by the
+// piece's length when it would not fit with its terminator.
+void append_word(command_buffer* cmd, const std::string& text) {
+    // The command processor ends a quoted part at any double quote and
+    // expands %NAME% even inside one; no escaping protects either.
+    if (cmd->batch && cmd->unsafe.empty() && text.find_first_of("\"%") != std::string::npos)
+        cmd->unsafe = text;
+    size_t n = text.size() + 3;
+    if (cmd->size < cmd->len + n + 1) {
+        size_t grown = cmd->size + n;
+        char* moved = static_cast<char*>(std::realloc(cmd->text, grown));
+        if (!moved) vok_error(99, "out of memory", 1);
+        cmd->text = moved;
+        cmd->size = grown;
+    }
+    char* p = cmd->text + cmd->len;
+    *p++ = ' ';
+    *p++ = '"';
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p++ = '"';
+    *p = '\0';
+    cmd->len += n;
+}
+
+void append_tag(command_buffer* cmd, execute_input* input, const char* program) {
+    execute_tag_value* tv = parse_tag_value(input);
+    char* found = NULL;
+    if (tv) {
+        char* id = tag_checker(tv->id);
+        // Without a plugin id, an element name or a result attribute there is
+        // nothing to look up.
+        if (id && tv->name && tv->find_attr)
+            found = search_tag(id, tv->name, tv->attr, tv->attr_value, tv->find_attr);
+        std::free(id);
+        remove_execute_tag_value(tv);
+    }
+    if (!found) {
+        append_word(cmd, "");
+        return;
+    }
+    char* text = tag_checker(found);
+    std::free(found);
+    // Only the MSYS interpreter of a shell-script step needs the shell form;
+    // native programs (binary steps, batch scripts) keep the drive form.
+    if (program && !is_bat(program) && is_msys_compat_path(text)) {
+        char* unix_form = get_unix_path(text);
+        std::free(text);
+        text = unix_form;
+    }
+    append_word(cmd, word_text(text));
+    std::free(text);
+}
+
+void append_variable(command_buffer* cmd, execute_input* input, execute_env* env) {
+    if (input->value) {
+        for (execute_env* e = env; e; e = e->next) {
+            if (std::strcmp(e->key, input->value) == 0) {
+                append_word(cmd, word_text(e->value));
+                return;
+            }
+        }
+    }
+    vok_error(27, input->value ? input->value : "(null)", 0);
+}
+
+// The command that starts a step, without its arguments; sets *script_path
+// for a script step.
+std::string start_of_command(execute* ex, std::string* script_path) {
+    if (ex->binary_path) return ex->binary_path;
+    if (ex->script_name && ex->script) {
+        *script_path = write_script(ex->script_name, ex->script);
+        if (is_bat(ex->script_name)) return "cmd.exe /C " + path_word(*script_path);
+        std::string program = std::string(get_msys_base_dir()) + ex->script_name;
+        return path_word(program) + " \"" + *script_path + "\"";
+    }
+    vok_error(0, "execute tag is wrong.\n", 1);
+    return std::string();
+}
+
+void append_inputs(command_buffer* cmd, execute_input* input_list, execute_env* env,
+                   const char* program) {
+    for (execute_input* in = input_list; in; in = in->next) {
+        const char* type = in->type ? in->type : "";
+        if (std::strcmp(type, "tag") == 0) {
+            append_tag(cmd, in, program);
+        } else if (std::strcmp(type, "variable") == 0) {
+            append_variable(cmd, in, env);
+        } else if (std::strcmp(type, "string") == 0) {
+            append_word(cmd, word_text(in->value ? in->value : ""));
+        } else {
+            vok_error(28, in->type ? in->type : "(null)", 0);
+        }
+    }
+}
+
+// The first word of the last batch step that the command processor would
+// act on; empty when there was none.
+std::string unsafe_batch_word;
+
+// Appends the words of the inputs to cmd (capacity cmd_size); returns the
+// buffer to use from then on, which may have moved.
+char* append_arguments(char* cmd, int cmd_size, execute_input* input_list, execute_env* env,
+                       const char* program) {
+    command_buffer buf = {cmd, static_cast<size_t>(cmd_size), std::strlen(cmd), is_bat(program),
+                          std::string()};
+    append_inputs(&buf, input_list, env, program);
+    unsafe_batch_word = buf.unsafe;
+    return buf.text;
+}
+
+int execute_step(execute* ex, execute_env* env) {
+    std::string script_path;
+    std::string start = start_of_command(ex, &script_path);
+    // A start longer than the usual command buffer gets a larger one.
+    size_t size = start.size() + 1 > VOK_CMD_SIZE ? start.size() + 1 : VOK_CMD_SIZE;
+    char* cmd = static_cast<char*>(std::malloc(size));
+    if (!cmd) vok_error(99, "out of memory", 1);
+    std::memcpy(cmd, start.c_str(), start.size() + 1);
+    cmd = append_arguments(cmd, static_cast<int>(size), ex->input_list, env, ex->script_name);
+    std::string line = cmd;
+    // The command processor drops the first and the last double quote of a
+    // line that starts with one (a batch path with a blank): one more pair
+    // around all that follows "/C" leaves it the line it was.
+    const std::string quoted_batch = "cmd.exe /C \"";
+    if (is_bat(ex->script_name) && line.compare(0, quoted_batch.size(), quoted_batch) == 0)
+        line = quoted_batch + line.substr(quoted_batch.size() - 1) + "\"";
+
+    int result = -1;
+    if (unsafe_batch_word.empty()) {
+        VOK_PRINTF(2, "CMD : %s\n", line.c_str());
+        result = plat_run(line.c_str());
+        VOK_PRINTF(2, "return : %d\n", result);
+    } else {
+        std::string msg = "batch step not run: the command processor would change the value " +
+                          unsafe_batch_word;
+        vok_error(99, msg.c_str(), 0);
+    }
+    if (!script_path.empty()) remove_file(&script_path[0]);
+    std::free(cmd);
+    return result;
+}
+
+}  // namespace
+
+execute_env* parse_execute_env(string_list* arguments) {
+    execute_env* env = NULL;
+    for (string_list* a = arguments; a; a = a->next) {
+        const char* arg = a->str ? a->str : "";
+        if (arg[0] != '-') {
+            vok_error(25, arg, 0);
+            break;
+        }
+        const char* eq = std::strchr(arg, '=');
+        if (!eq) {
+            vok_error(26, arg, 0);
+            break;
+        }
+        std::string key(arg + 1, static_cast<size_t>(eq - arg - 1));
+        execute_env* e = create_execute_env(key.c_str(), eq + 1);
+        size_t n = std::strlen(e->value);
+        if (n >= 1 && e->value[0] == '"' && e->value[n - 1] == '"') process_escape_char(e->value);
+        env = append_execute_env(env, e);
+    }
+    return env;
+}
+
+void remove_execute_env(execute_env* list) { remove_key_value_list(list); }
+
+char* write_script(const char* program, const char* script) {
+    std::string content;
+    if (!is_bat(program)) {
+        content += "#!";
+        content += program;
+        content += "\n";
+    }
+    content += "\n";
+    content += script;
+    content += "\n";
+    // Another build may have drawn the same name: take a fresh one rather
+    // than run or delete its script.
+    char* path = NULL;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        path = get_script_file(program);
+        int made = plat_create_file_exclusive(path, content.data(), content.size());
+        if (made == 0) return path;
+        if (made != -1) break;
+    }
+    char msg[VOK_PATH_SIZE + 64];
+    std::snprintf(msg, sizeof msg, "can't open script file path : %s", path ? path : "");
+    vok_error(99, msg, 1);
+    return NULL;
+}
+
+int execute_all_steps(execute* ex_list, execute_env* env) {
+    for (execute* ex = ex_list; ex; ex = ex->next) {
+        int result = execute_step(ex, env);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+int execute_action(toolchain_action* act, string_list* arguments) {
+    if (!act) return -1;
+    execute_env* env = parse_execute_env(arguments);
+    VOK_PRINTF(2, "## Executing Action : %s\n", act->name);
+    int result = execute_all_steps(act->exec_list, env);
+    remove_execute_env(env);
+    return result;
+}

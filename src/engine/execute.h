@@ -1,0 +1,48 @@
+// Steps of an action: a program to run, or a script and its interpreter.
+#ifndef EXECUTE_H
+#define EXECUTE_H
+
+#include "engine/execute_input.h"
+#include "registry/plugin.h"
+#include "common/vok_types.h"
+
+typedef struct _execute {
+    char* binary_path;  // set for a binary step
+    char* script_name;  // set for a script step: "bat" (any case) or an interpreter
+    char* script;       // set for a script step: the script text
+    execute_input* input_list;
+    char* description;  // or NULL
+    struct _execute* next;
+} execute;
+
+execute* create_execute_binary_path(const char* binary_path, const char* description);
+execute* create_execute_script(const char* script_name, const char* description,
+                               const char* script);
+void set_execute_input(execute* dst, execute_input* input);
+execute* append_execute_list(execute* list, execute* src);
+void remove_execute_list(execute* list);
+// The direct `execute` children of an `action` element that make steps; NULL when none.
+execute* load_execute_list_from_plugin(plugin_tag* action_tag);
+// Copy of the text of the first `script` child; NULL when none.
+char* load_script_contents_from_plugin(plugin_tag* execute_tag);
+// Copy: values of the inputs of type "variable", in order; NULL when none.
+string_list* get_input_variable_list(execute* exe);
+
+// ---- Running actions (action engine) ----
+// One argument of a running action: "-key=value".
+typedef struct _execute_env {
+    char* key;
+    char* value;  // after escape processing when quoted
+    struct _execute_env* next;
+} execute_env;
+
+// The argument environment of a word list; stops (warning 25 or 26) at the
+// first malformed word. NULL when empty.
+execute_env* parse_execute_env(string_list* arguments);
+void remove_execute_env(execute_env* list);
+// Runs the steps in order; 0, or the first non-zero step result.
+int execute_all_steps(execute* ex_list, execute_env* env);
+// Writes a new script file for program; its path (module buffer).
+char* write_script(const char* program, const char* script);
+
+#endif

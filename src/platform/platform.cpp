@@ -1,0 +1,73 @@
+// The part of the platform layer that is the same on every OS.
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstring>
+
+static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+void plat_split_command_line(const char* cmdline, std::vector<std::string>* words) {
+    words->clear();
+    if (!cmdline) return;
+    const char* p = cmdline;
+    while (is_blank(*p)) ++p;
+    if (!*p) return;
+
+    // The program name: quotes toggle grouping, backslashes stay literal.
+    std::string word;
+    bool in_quotes = false;
+    while (*p && (in_quotes || !is_blank(*p))) {
+        if (*p == '"')
+            in_quotes = !in_quotes;
+        else
+            word += *p;
+        ++p;
+    }
+    words->push_back(word);
+
+    for (;;) {
+        while (is_blank(*p)) ++p;
+        if (!*p) break;
+        word.clear();
+        in_quotes = false;
+        for (;;) {
+            bool copy = true;
+            size_t slashes = 0;
+            while (*p == '\\') {
+                ++p;
+                ++slashes;
+            }
+            if (*p == '"') {
+                if (slashes % 2 == 0) {
+                    if (in_quotes && p[1] == '"')
+                        ++p;  // "" inside quotes: one literal quote, still quoted
+                    else {
+                        copy = false;
+                        in_quotes = !in_quotes;
+                    }
+                }
+                slashes /= 2;
+            }
+            word.append(slashes, '\\');
+            if (!*p || (!in_quotes && is_blank(*p))) break;
+            if (copy) word += *p;
+            ++p;
+        }
+        words->push_back(word);
+    }
+}
+
+int plat_copy_bounded(char* buf, size_t size, const char* src) {
+    if (!buf || size == 0) return -1;
+    size_t len = strlen(src);
+    if (len >= size) return -1;
+    memcpy(buf, src, len + 1);
+    return 0;
+}
+
+void plat_time_of_day(long* sec, long* usec) {
+    using namespace std::chrono;
+    auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    if (sec) *sec = (long)(us / 1000000);
+    if (usec) *usec = (long)(us % 1000000);
+}

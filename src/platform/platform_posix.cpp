@@ -1,0 +1,187 @@
+// POSIX half of the platform layer.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+const char PLAT_SEP = '/';
+const char PLAT_SEP_STR[] = "/";
+const char PLAT_REMOVE_FILE_FMT[] = "rm -f \"%s\"";
+const char PLAT_REMOVE_DIR_FMT[] = "rm -rf \"%s\"";
+const char PLAT_FALLBACK_SDK_DATA_DIR[] = "/tmp/zavri-sdk-data";
+
+int plat_executable_path(char* buf, size_t size) {
+    char real[PATH_MAX];
+    if (!realpath("/proc/self/exe", real)) return -1;
+    return plat_copy_bounded(buf, size, real);
+}
+
+int plat_stat(const char* path, int* is_dir) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return -1;
+    if (is_dir) *is_dir = S_ISDIR(st.st_mode) ? 1 : 0;
+    return 0;
+}
+
+int plat_mkdir(const char* path) { return mkdir(path, 0777) == 0 ? 0 : -1; }
+
+int plat_getcwd(char* buf, size_t size) { return getcwd(buf, size) ? 0 : -1; }
+
+int plat_chdir(const char* path) { return chdir(path) == 0 ? 0 : -1; }
+
+int plat_list_dir(const char* path, std::vector<std::string>* names) {
+    DIR* d = opendir(path);
+    if (!d) return -1;
+    names->clear();
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        names->push_back(e->d_name);
+    }
+    closedir(d);
+    return 0;
+}
+
+int plat_is_full_path(const char* path) { return path && path[0] == '/'; }
+
+int plat_is_bare_drive(const char*) { return 0; }
+
+static int status_of(int wstatus) {
+    if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+    return -1;
+}
+
+static int wait_for(pid_t pid) {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status_of(wstatus);
+}
+
+// Spawns the words of cmdline; 0 and *pid on success, else the errno value.
+static int spawn_words(const char* cmdline, posix_spawn_file_actions_t* actions, pid_t* pid,
+                       std::string* program) {
+    std::vector<std::string> words;
+    plat_split_command_line(cmdline, &words);
+    if (words.empty() || words[0].empty()) {
+        *program = words.empty() ? "" : words[0];
+        return ENOENT;
+    }
+    *program = words[0];
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    return posix_spawnp(pid, argv[0], actions, nullptr, argv.data(), environ);
+}
+
+int plat_run(const char* cmdline) {
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid;
+    std::string program;
+    int err = spawn_words(cmdline, nullptr, &pid, &program);
+    if (err != 0) {
+        bool searched = program.find('/') == std::string::npos;
+        fprintf(stderr, "%s: %s\n", program.c_str(),
+                err == ENOENT && searched ? "command not found" : strerror(err));
+        return -1;
+    }
+    return wait_for(pid);
+}
+
+int plat_run_delete_command(const char* cmd) { return plat_run(cmd); }
+
+int plat_local_appdata_dir(char* buf, size_t size) {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return plat_copy_bounded(buf, size, xdg);
+    const char* home = getenv("HOME");
+    if (!home || !*home) return -1;
+    int n = snprintf(buf, size, "%s/.local/share", home);
+    return (n < 0 || (size_t)n >= size) ? -1 : 0;
+}
+
+int plat_msys_base_dir(const char*, char* buf, size_t size) { return plat_copy_bounded(buf, size, ""); }
+
+struct plat_pipe {
+    FILE* f;
+    pid_t pid;
+};
+
+plat_pipe* plat_pipe_open(const char* cmd) {
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid;
+    std::string program;
+    int err = spawn_words(cmd, &actions, &pid, &program);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (err != 0) {
+        close(fds[0]);
+        return nullptr;
+    }
+    FILE* f = fdopen(fds[0], "r");
+    if (!f) {
+        close(fds[0]);
+        wait_for(pid);
+        return nullptr;
+    }
+    plat_pipe* p = static_cast<plat_pipe*>(malloc(sizeof(plat_pipe)));
+    if (!p) {
+        fclose(f);
+        wait_for(pid);
+        return nullptr;
+    }
+    p->f = f;
+    p->pid = pid;
+    return p;
+}
+
+int plat_pipe_read_line(plat_pipe* p, char* buf, size_t size) {
+    if (!p || size < 2 || size > INT_MAX) return -1;
+    return fgets(buf, (int)size, p->f) ? 0 : -1;
+}
+
+int plat_pipe_close(plat_pipe* p) {
+    if (!p) return -1;
+    fclose(p->f);  // a writer still running gets SIGPIPE instead of blocking
+    int status = wait_for(p->pid);
+    free(p);
+    return status;
+}
+
+int plat_create_file_exclusive(const char* path, const char* content, size_t len) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    if (fd < 0) return errno == EEXIST ? -1 : -2;
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = write(fd, content + done, len - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return -2;
+        }
+        done += (size_t)n;
+    }
+    return close(fd) == 0 ? 0 : -2;
+}

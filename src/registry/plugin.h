@@ -1,0 +1,106 @@
+// Plugin registry (every XML descriptor of the plugin folder, by extension
+// point) and the thin document layer over the XML library.
+#ifndef PLUGIN_H
+#define PLUGIN_H
+
+#include <stdlib.h>
+
+#include "common/vok_types.h"
+
+// The XML library's element node, parsed document and text writer under the
+// system's names; declared opaque so that no caller needs the library's headers.
+typedef struct _xmlNode plugin_tag;
+typedef struct _xmlDoc plugin_doc;
+typedef struct _xmlTextWriter plugin_writer;
+
+// One loaded descriptor.
+typedef struct _plugin {
+    char* id;            // descriptor path as it was opened
+    char* extension_id;  // `point` of the first `extension` element
+    struct _plugin* next;
+    plugin_doc* doc;     // whole parsed document
+} plugin;
+
+// Lists handed out by get_plugin_list: shallow copies whose strings and
+// documents stay the registry's.
+typedef plugin plugin_list;
+
+// One deep copy of an element, detached from any document.
+typedef struct _plugin_tag_list {
+    char* tag_name;
+    struct _plugin_tag_list* next;
+    plugin_tag* tag;
+} plugin_tag_list;
+
+// Registry. plugin_dir is kept by reference: it must outlive the registry.
+void initialize_plugins(char* plugin_dir);
+plugin_list* get_plugin_list(const char* extention_pid);
+void remove_plugin_list(plugin_list* list);
+// Value of find_attr on the first tag_name element (optionally the first whose
+// attr equals attr_val) of the registered descriptor <plugin folder>/<plugin_id>.xml.
+// Fresh copy, or NULL.
+char* search_tag(const char* plugin_id, const char* tag_name, const char* attr,
+                 const char* attr_val, const char* find_attr);
+plugin* get_plugin(const char* plugin_id);  // the registry's own record
+void add_new_plugin(plugin* new_plugin);    // the registry takes ownership
+void add_target(const char* target_xml_path);
+void finalize_plugins(void);
+
+// Records.
+plugin* create_plugin(const char* file_name);  // NULL when the file is rejected
+plugin* append_plugin(plugin* list, plugin* src);
+void remove_plugin(plugin* list);
+
+// Element access. Returned plugin_tag pointers live inside their document;
+// strings are fresh copies the caller frees.
+plugin_tag_list* create_plugin_tag_list(plugin_tag* tag, const char* tag_name);
+plugin_tag_list* append_plugin_tag_list(plugin_tag_list* list, plugin_tag_list* src);
+void remove_plugin_tag_list(plugin_tag_list* list);
+plugin_tag* search_plugin_first_tag(plugin_tag* tag, const char* tag_name);
+plugin_tag* get_plugin_tag(plugin* plg, const char* tag_name);
+plugin_tag_list* get_plugin_subtag_list(plugin_tag* parent_tag, const char* tag_name);
+// The first tag_name child element of parent_tag, and the next tag_name
+// sibling element after tag: a walk over the document itself, copying nothing.
+plugin_tag* first_plugin_subtag(plugin_tag* parent_tag, const char* tag_name);
+plugin_tag* next_plugin_subtag(plugin_tag* tag, const char* tag_name);
+char* get_plugin_tag_attribute(plugin_tag* ptag, const char* attr);
+char* get_plugin_tag_value(plugin_tag* ptag);
+plugin_tag* get_plugin_sub_tags(plugin_tag* ptag);
+char* query_tag(plugin_doc* doc, const char* name, const char* attr, const char* attr_value,
+                const char* find_attr);
+
+// Writing: thin forwarders to the XML library's text writer (results are the
+// library's: bytes produced, or -1).
+plugin_writer* create_writer(plugin_doc** doc);
+int start_write_doc(plugin_writer* writer);
+int start_write_elm(plugin_writer* writer, const char* name);
+int write_attr(plugin_writer* writer, const char* name, const char* constant);
+int write_string(plugin_writer* writer, const char* content);
+int end_write_elm(plugin_writer* writer);
+int end_write_doc(plugin_writer* writer);
+void free_writer(plugin_writer* writer);
+void free_doc(plugin_doc* doc);
+int save_doc_file(plugin_doc* doc, const char* filename);
+
+// Key/value records (see create_key_value) of the `property` children of tag,
+// in order; NULL when none. A `property` without `key` is left out: nothing
+// could ever look it up.
+template <typename Pair>
+Pair* load_property_list_from_plugin(plugin_tag* tag) {
+    Pair* head = NULL;
+    Pair* tail = NULL;
+    for (plugin_tag* e = first_plugin_subtag(tag, "property"); e;
+         e = next_plugin_subtag(e, "property")) {
+        char* key = get_plugin_tag_attribute(e, "key");
+        if (key) {
+            char* value = get_plugin_tag_attribute(e, "value");
+            Pair* prop = create_key_value<Pair>(key, value);
+            list_link(head, tail, prop);
+            free(value);
+        }
+        free(key);
+    }
+    return head;
+}
+
+#endif

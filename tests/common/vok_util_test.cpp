@@ -1,0 +1,277 @@
+// Levelled output, usage texts, file and path utilities.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_install.h"
+#include "config/vok_config.h"
+#include "common/vok_util.h"
+
+namespace {
+
+std::string take(char* fresh) {
+    std::string s = fresh ? fresh : "<null>";
+    std::free(fresh);
+    return s;
+}
+
+TEST(Text, Trim) {
+    struct {
+        const char* in;
+        const char* want;
+        size_t skipped;
+    } cases[] = {
+        {"  a b \t\n", "a b", 2}, {"x \n", "x", 0},      {" \t\n \n", "", 0},
+        {"a\r\n", "a\r", 0},      {"\na", "\na", 0},     {"\t a", "a", 2},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        char buf[32];
+        snprintf(buf, sizeof buf, "%s", c.in);
+        char* r = trim(buf);
+        EXPECT_STREQ(r, c.want) << c.in;
+        EXPECT_EQ(static_cast<size_t>(r - buf), c.skipped) << c.in;
+    }
+}
+
+TEST(Text, ReplaceAll) {
+    struct {
+        const char* s;
+        const char* olds;
+        const char* news;
+        const char* want;
+    } cases[] = {
+        {"aaa", "aa", "b", "ba"},       {"a.b.c", ".", "::", "a::b::c"}, {"abc", "x", "yy", "abc"},
+        {"abab", "ab", "", ""},         {"xyx", "x", "z", "zyz"},         {"", "a", "b", ""},
+        {"a-b", "-", "+", "a+b"},
+    };
+    for (const auto& c : cases) {
+        char s[32];
+        snprintf(s, sizeof s, "%s", c.s);
+        char* r = replaceAll(s, c.olds, c.news);
+        ASSERT_NE(r, s) << c.s;
+        EXPECT_EQ(take(r), c.want) << c.s << " / " << c.olds;
+    }
+    char same[] = "abc";
+    EXPECT_EQ(replaceAll(same, "", "x"), same);
+}
+
+TEST(Paths, CutsAndConversions) {
+    struct {
+        const char* in;
+        const char* no_ext;
+        const char* base;
+        const char* unix_form;
+        const char* msys_form;
+        int msys_compat;
+    } cases[] = {
+        {"a.tar.gz", "a.tar", "a.tar.gz", "a.tar.gz", "a.tar.gz", 0},
+        {".profile", "", ".profile", ".profile", ".profile", 0},
+        {"dir.old\\file", "dir", "dir.old\\file", "dir.old/file", "dir.old/file", 0},
+        {"a/b/c", "a/b/c", "a/b", "a/b/c", "a/b/c", 0},
+        {"a\\b", "a\\b", "a\\b", "a/b", "a/b", 0},
+        {"C:\\a\\b", "C:\\a\\b", "C:\\a\\b", "/C/a/b", "C:/a/b", 0},
+        {"c:/x", "c:/x", "c:", "/c/x", "c:/x", 1},
+        {"C:/a", "C:/a", "C:", "/C/a", "C:/a", 1},
+        {"/C/a", "/C/a", "/C", "/C/a", "/C/a", 0},
+        {"ab:/c", "ab:/c", "ab:", "ab:/c", "ab:/c", 0},
+        {"C:", "C:", "C:", "/C", "C:", 0},
+        {"x/C:/a", "x/C:/a", "x/C:", "x/C:/a", "x/C:/a", 0},
+        {"", "", "", "", "", 0},
+    };
+    for (const auto& c : cases) {
+        char in[64], out[1025];
+        snprintf(in, sizeof in, "%s", c.in);
+        remove_extension(in, out);
+        EXPECT_STREQ(out, c.no_ext) << c.in;
+        EXPECT_EQ(get_base_dir(in, out), 0);
+        EXPECT_STREQ(out, c.base) << c.in;
+        EXPECT_EQ(take(get_unix_path(in)), c.unix_form) << c.in;
+        EXPECT_EQ(take(get_msys_compat_path(in)), c.msys_form) << c.in;
+        EXPECT_EQ(is_msys_compat_path(in), c.msys_compat) << c.in;
+        EXPECT_STREQ(in, c.in);
+    }
+}
+
+TEST(Paths, OverlongInputsUseTheirFirst1024Characters) {
+    std::string lng = "C:\\" + std::string(1100, 'a');
+    std::string first = lng.substr(0, 1024);
+    EXPECT_EQ(take(get_msys_compat_path(&lng[0])), "C:/" + first.substr(3));
+    EXPECT_EQ(take(get_unix_path(lng.c_str())), "/C/" + first.substr(3));
+    char out[1025];
+    get_base_dir(&lng[0], out);
+    EXPECT_EQ(std::string(out), first);
+}
+
+TEST(Paths, FullPathsAndToolPaths) {
+    vt::TestInstall inst;
+    char full[1025];
+    char rel_path[] = "gcc-9/bin/gcc";
+#ifdef _WIN32  // full paths carry a drive letter there
+    char win_path[] = "C:\\t\\gcc";
+    EXPECT_EQ(is_full_path(win_path), 1);
+    get_tool_full_path(full, win_path);
+    EXPECT_STREQ(full, win_path);
+#else
+    char abs_path[] = "/opt/tool/bin/gcc";
+    EXPECT_EQ(is_full_path(abs_path), 1);
+    get_tool_full_path(full, abs_path);
+    EXPECT_STREQ(full, abs_path);
+    char drive[] = "C:\\t";
+    EXPECT_EQ(is_full_path(drive), 0);
+#endif
+    EXPECT_EQ(is_full_path(rel_path), 0);
+    get_tool_full_path(full, rel_path);
+    EXPECT_EQ(std::string(full), inst.dir() + "/toolchains/gcc-9/bin/gcc");
+
+    std::string huge(1020, 'x');
+    get_tool_full_path(full, &huge[0]);
+    EXPECT_STREQ(full, "");  // refused rather than cut to another program
+}
+
+TEST(Files, ExistenceAndFolders) {
+    vt::TempDir tmp;
+    std::string file = tmp.sub("f.txt");
+    vt::write_file(file, "x");
+    std::string missing = tmp.sub("none");
+    EXPECT_EQ(does_file_exist(&file[0]), 1);
+    EXPECT_EQ(does_file_exist(const_cast<char*>(tmp.path().c_str())), 1);
+    EXPECT_EQ(does_file_exist(&missing[0]), 0);
+    EXPECT_EQ(is_directory(&file[0]), 0);
+    EXPECT_EQ(is_directory(const_cast<char*>(tmp.path().c_str())), 1);
+    EXPECT_EQ(is_directory(&missing[0]), 0);
+}
+
+TEST(Files, MakeDirectoryCreatesEveryMissingLevel) {
+    vt::TempDir tmp;
+    std::string sep = std::string(1, PLAT_SEP);
+    std::string deep = tmp.path() + sep + "a" + sep + sep + "b" + sep + "c" + sep;
+    make_directory(&deep[0]);
+    EXPECT_TRUE(vt::fs::is_directory(tmp.sub("a/b/c")));
+    make_directory(&deep[0]);  // all there: nothing to do
+    EXPECT_TRUE(vt::fs::is_directory(tmp.sub("a/b/c")));
+
+    char before[1025];
+    ASSERT_TRUE(get_current_path());
+    snprintf(before, sizeof before, "%s", get_current_path());
+    vt::fs::current_path(tmp.path());
+    std::string rel = "r1" + sep + "r2";
+    make_directory(&rel[0]);
+    vt::fs::current_path(before);
+    EXPECT_TRUE(vt::fs::is_directory(tmp.sub("r1/r2")));
+}
+
+using FilesDeathTest = testing::Test;
+
+TEST(FilesDeathTest, MakeDirectoryThatFailsQuits) {
+    vt::TestInstall inst;
+    vt::TempDir tmp;
+    vt::write_file(tmp.sub("file"), "x");
+    std::string sep = std::string(1, PLAT_SEP);
+    std::string blocked = tmp.sub("file") + sep + "sub";
+    EXPECT_EXIT((vt::stdout_to_stderr(), make_directory(&blocked[0])), testing::ExitedWithCode(1),
+                vt::exit_pattern("INTERNAL ERROR Cannot create directory: " + blocked));
+    std::string huge = tmp.path() + sep + std::string(1100, 'd');
+    EXPECT_EXIT((vt::stdout_to_stderr(), make_directory(&huge[0])), testing::ExitedWithCode(1),
+                "INTERNAL ERROR Cannot create directory: ");
+    EXPECT_FALSE(vt::exists(tmp.path() + sep + std::string(1024 - tmp.path().size() - 1, 'd')));
+}
+
+TEST(Files, RemoveFileAndDirectory) {
+    vt::TestInstall inst(2);
+    vt::TempDir tmp;
+    std::string file = tmp.sub("a b.txt");
+    std::string tree = tmp.sub("t r");
+    vt::write_file(file, "x");
+    vt::write_file(tree + "/s/f", "y");
+
+    testing::internal::CaptureStdout();
+    int rc = remove_file(&file[0]);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(vt::exists(file));
+    char want[2100];
+    snprintf(want, sizeof want, PLAT_REMOVE_FILE_FMT, file.c_str());
+    EXPECT_EQ(out, "CMD : " + std::string(want) + "\nreturn : 0\n");
+
+    inst.set_print_level(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(remove_directory(&tree[0]), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(vt::exists(tree));
+}
+
+TEST(Files, RemoveRefusesPathsItCannotQuoteWhole) {
+    vt::TestInstall inst(2);
+    vt::TempDir tmp;
+    std::string keep = tmp.sub("keep");
+    vt::write_file(keep, "x");
+    std::string quote = keep + "\" \"" + keep;
+    std::string huge = keep + std::string(300, '/');  // too long for the command buffer
+    std::string backslash = keep + "\\";
+    std::vector<std::string> refused = {quote, huge};
+    if (PLAT_SEP == '/') refused.push_back(backslash);
+    for (auto& p : refused) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(remove_file(&p[0]), -1) << p;
+        EXPECT_EQ(remove_directory(&p[0]), -1) << p;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+    EXPECT_TRUE(vt::exists(keep));
+
+    // The command buffer holds 254 characters: the longest command runs.
+    size_t fixed = std::strlen(PLAT_REMOVE_FILE_FMT) - 2 + tmp.path().size() + 1;
+    for (size_t len : {size_t(254), size_t(255)}) {
+        std::string p = tmp.path() + PLAT_SEP_STR + std::string(len - fixed, 'n');
+        vt::write_file(p, "x");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(remove_file(&p[0]), len == 254 ? 0 : -1) << len;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(vt::exists(p), len != 254) << len;
+    }
+}
+
+TEST(Output, PrintLevels) {
+    vt::TestInstall inst;
+    struct {
+        int print_level;
+        std::string want;
+    } cases[] = {{0, ""}, {1, "one 1\n"}, {2, "one 1\ntwo\n"}, {3, "one 1\ntwo\n"}};
+    for (const auto& c : cases) {
+        inst.set_print_level(c.print_level);
+        testing::internal::CaptureStdout();
+        VOK_PRINTF(1, "one %d\n", 1);
+        VOK_PRINTF(2, "two\n");
+        VOK_PRINTF(3, "%s", "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want) << c.print_level;
+    }
+}
+
+using UsageDeathTest = testing::Test;
+
+TEST(UsageDeathTest, PrintsTheTextsAndQuits) {
+    vt::TestInstall inst;
+    const std::string create = "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>\n";
+    const std::string remove = "vok remove \\{all\\|<target-plugin-id>\\}\n";
+    const std::string action = "vok action <target-plugin-id> -- <action-name> <arguments>\n";
+    struct {
+        USAGE_TYPE type;
+        std::string want;
+    } cases[] = {
+        {USAGE_ALL, "^usage\n" + create + remove + "vok select <target-plugin-id>\nvok list \\[target\\|tool\\|root\\|\\*all\\]\n"
+                    "vok show \\[<target-plugin-id>\\|target <target-plugin-id>\\|tool <toolchain-plugin-id>\\|root "
+                    "<rootstrap-plugin-id>\\]\n" + action + "$"},
+        {USAGE_REMOVE, "^usage\n" + remove + "$"},
+        {USAGE_QUERY, "^usage\nvok query <target-plugin-id> <action-name>\n$"},
+        {static_cast<USAGE_TYPE>(42), "^usage\nINTERNAL ERROR unknown usage\n$"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(c.type)), testing::ExitedWithCode(1), c.want) << c.type;
+    inst.set_print_level(0);
+    EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(USAGE_ALL)), testing::ExitedWithCode(1), "^$");
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+// Installation layout, settings and SDK variable expansion.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_install.h"
+#include "config/vok_config.h"
+#include "common/vok_util.h"
+
+namespace {
+
+std::string take(char* fresh) {
+    std::string s = fresh ? fresh : "<null>";
+    std::free(fresh);
+    return s;
+}
+
+std::string cwd() { return vt::fs::current_path().string(); }
+
+TEST(Layout, FoldersDeriveFromTheInstallationFolder) {
+    vt::TestInstall inst;
+    const std::string& i = inst.dir();
+    std::string before = cwd();
+    EXPECT_EQ(std::string(get_install_dir()), i);
+    EXPECT_EQ(std::string(get_target_base_dir()), i + "/targets");
+    EXPECT_EQ(std::string(get_toolchain_base_dir()), i + "/toolchains");
+    EXPECT_EQ(std::string(get_rootstrap_base_dir()), i + "/rootstraps");
+    EXPECT_EQ(std::string(get_plugin_base_dir()), i + PLAT_SEP_STR + "plugins");
+    EXPECT_EQ(std::string(get_vok_config_path()), i + "/vok.cfg");
+    EXPECT_FALSE(vt::exists(i + "/tmp"));
+    EXPECT_EQ(std::string(get_tmp_dir()), i + PLAT_SEP_STR + "tmp");
+    EXPECT_TRUE(vt::fs::is_directory(i + "/tmp"));
+    EXPECT_EQ(std::string(get_default_sdk_installed_path()), inst.sdk_root());
+#ifndef _WIN32  // the system's own interpreters run scripts there
+    EXPECT_STREQ(get_msys_base_dir(), "");
+#else  // the MSYS tree beside the installation
+    EXPECT_EQ(std::string(get_msys_base_dir()), i + "/../mingw/msys/1.0");
+#endif
+    char* plugins = get_plugin_base_dir();
+    EXPECT_EQ(get_plugin_base_dir(), plugins);  // one module buffer, same text
+    EXPECT_EQ(cwd(), before);
+}
+
+TEST(Layout, InstallationFolderIsCutAt1024Characters) {
+    std::string lng(1100, 'i');
+    set_install_base_dir(&lng[0]);
+    EXPECT_EQ(std::strlen(get_install_dir()), 1024u);
+    char empty[] = "";
+    set_install_base_dir(empty);
+}
+
+TEST(Layout, InstallationFolderIsTheParentOfTheExecutablesFolder) {
+    std::string before = cwd();
+    set_install_base_dir_from_execute_path();
+    char exe[1025];
+    ASSERT_EQ(plat_executable_path(exe, sizeof exe), 0);
+    EXPECT_EQ(std::string(get_install_dir()), vt::fs::path(exe).parent_path().parent_path().string());
+    EXPECT_EQ(cwd(), before);
+    char empty[] = "";
+    set_install_base_dir(empty);
+}
+
+// Run in a child process by the test below, from a copy of this program.
+TEST(Driver, DISABLED_Initialize) { initialize_vok_configuration(); }
+
+TEST(Layout, StartUpCreatesTheSettingsFileOnceEvenThroughALink) {
+    vt::TempDir tmp;
+    std::string inst = tmp.sub("real");
+    vt::fs::create_directories(inst + "/bin");
+    char exe[1025];
+    ASSERT_EQ(plat_executable_path(exe, sizeof exe), 0);
+    std::string copy = inst + "/bin/" + vt::fs::path(exe).filename().string();
+    vt::fs::copy_file(exe, copy);
+    std::string run = "\"" + copy + "\" --gtest_also_run_disabled_tests --gtest_filter=Driver.DISABLED_Initialize";
+
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(plat_run(run.c_str()), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(vt::read_file(inst + "/vok.cfg"), "VOK_DEFAULT_TARGET=" + vt::text_eol + "VOK_PRINT_LEVEL=1" + vt::text_eol);
+
+    vt::write_file(inst + "/vok.cfg", "VOK_PRINT_LEVEL=2\n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(plat_run(run.c_str()), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(vt::read_file(inst + "/vok.cfg"), "VOK_PRINT_LEVEL=2\n");
+
+#ifndef _WIN32  // symbolic links need no privileges on POSIX
+    std::string other = tmp.sub("other");
+    vt::fs::create_directories(other + "/bin");
+    vt::fs::create_symlink(copy, other + "/bin/link");
+    vt::fs::remove(inst + "/vok.cfg");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(plat_run(("\"" + other + "/bin/link\" --gtest_also_run_disabled_tests "
+                        "--gtest_filter=Driver.DISABLED_Initialize").c_str()), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(vt::exists(inst + "/vok.cfg"));
+    EXPECT_FALSE(vt::exists(other + "/vok.cfg"));
+#endif
+}
+
+TEST(Settings, DefaultTargetKeepsThePrintLevel) {
+    vt::TestInstall inst(2);
+    EXPECT_EQ(does_default_target_exist(), 0);
+    char empty[] = "", t1[] = "rs_tc", t2[] = "rs_tc2";
+    EXPECT_EQ(is_default_target(empty), 1);
+    EXPECT_EQ(is_default_target(t1), 0);
+
+    EXPECT_EQ(set_default_target(t1), 0);
+    const std::string& eol = vt::text_eol;
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=rs_tc" + eol + "VOK_PRINT_LEVEL=2" + eol);
+    EXPECT_STREQ(get_default_target(), "rs_tc");
+    EXPECT_EQ(does_default_target_exist(), 1);
+    EXPECT_EQ(is_default_target(t1), 1);
+    EXPECT_EQ(is_default_target(t2), 0);
+    EXPECT_EQ(get_print_level(), 2);
+
+    unload_vok_config();  // as the next process would
+    EXPECT_STREQ(get_default_target(), "rs_tc");
+    EXPECT_EQ(get_print_level(), 2);
+
+    EXPECT_EQ(reset_default_target(), 0);
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=" + eol + "VOK_PRINT_LEVEL=1" + eol);
+    EXPECT_STREQ(get_default_target(), "");
+    EXPECT_EQ(get_print_level(), 2);  // the running process keeps its level
+}
+
+TEST(Settings, LoadingTheFile) {
+    vt::TestInstall inst;
+    struct {
+        const char* content;
+        const char* target;
+        int level;
+    } cases[] = {
+        {"VOK_DEFAULT_TARGET= a_b \nVOK_PRINT_LEVEL= 2\n", "a_b", 2},
+        {"VOK_PRINT_LEVEL=0\n", "", 0},
+        {"VOK_DEFAULT_TARGET=x\n", "x", 1},
+        {"VOK_DEFAULT_TARGET=x\nVOK_PRINT_LEVEL=abc\n", "x", 0},
+        {"VOK_PRINT_LEVEL=3x\n", "", 3},
+        {"", "", 1},
+    };
+    for (const auto& c : cases) {
+        vt::write_file(inst.cfg(), c.content);
+        unload_vok_config();
+        testing::internal::CaptureStdout();
+        EXPECT_STREQ(get_default_target(), c.target) << c.content;
+        EXPECT_EQ(get_print_level(), c.level) << c.content;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.content;
+    }
+}
+
+using SettingsDeathTest = testing::Test;
+
+TEST(SettingsDeathTest, UnreadableSettingsFileQuitsSilently) {
+    vt::TestInstall inst;
+    vt::fs::remove(inst.cfg());
+    unload_vok_config();
+    EXPECT_EXIT((vt::stdout_to_stderr(), get_print_level()), testing::ExitedWithCode(1), "^$");
+}
+
+TEST(Ids, StringPartsAndTargetIds) {
+    struct {
+        const char* src;
+        const char* delim;
+        int index;
+        const char* want;
+    } parts[] = {
+        {"a_b_c", "_", 0, "a"},  {"a_b_c", "_", 2, "c"},  {"a_b_c", "_", 3, ""},
+        {"__a__b_", "_", 1, "b"}, {"a b\tc", " \t", 2, "c"}, {"", "_", 0, ""},
+        {"abc", "", 0, "abc"},   {"a-b_c", "_-", 1, "b"},
+    };
+    for (const auto& c : parts) {
+        char src[32], delim[8];
+        snprintf(src, sizeof src, "%s", c.src);
+        snprintf(delim, sizeof delim, "%s", c.delim);
+        EXPECT_EQ(take(get_string_part(src, delim, c.index)), c.want) << c.src << " " << c.index;
+    }
+    std::string lng(600, 'x');
+    char delim[] = "_";
+    EXPECT_EQ(take(get_string_part(&lng[0], delim, 0)), std::string(512, 'x'));
+
+    struct {
+        const char* target;
+        const char* rootstrap;
+        const char* toolchain;
+    } ids[] = {
+        {"rs_tc", "rs", "tc"}, {"rs_tc_more", "rs", "tc"}, {"solo", "solo", ""}, {"__rs__tc", "rs", "tc"},
+    };
+    for (const auto& c : ids) {
+        char t[32];
+        snprintf(t, sizeof t, "%s", c.target);
+        EXPECT_EQ(take(get_rootstrap_id_from_target_id(t)), c.rootstrap) << c.target;
+        EXPECT_EQ(take(get_toolchain_id_from_target_id(t)), c.toolchain) << c.target;
+    }
+}
+
+TEST(Ids, Dirname) {
+    struct {
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"plain", "<null>"}, {"a/b\\c", "a/b"}, {"a\\b/c", "a\\b"}, {"/x", ""}, {"a/b/", "a/b"}, {"", "<null>"},
+    };
+    for (const auto& c : cases) {
+        char n[32];
+        snprintf(n, sizeof n, "%s", c.name);
+        EXPECT_EQ(take(dirname(n)), c.want) << c.name;
+    }
+}
+
+TEST(ScriptFile, NamesANumberInTheTemporaryFolder) {
+    vt::TestInstall inst;
+    for (const char* program : {"bat", "BAT", "bAt", "sh", "bash", "", "batch"}) {
+        std::string name = get_script_file(program);
+        std::string tmp = inst.dir() + PLAT_SEP_STR + "tmp";
+        EXPECT_TRUE(vt::fs::is_directory(tmp));
+        ASSERT_EQ(name.rfind(tmp + PLAT_SEP_STR, 0), 0u) << name;
+        std::string base = name.substr(tmp.size() + 1);
+        bool bat = std::strlen(program) == 3 && (program[0] | 32) == 'b' && (program[1] | 32) == 'a' &&
+                   (program[2] | 32) == 't';
+        std::string digits = base;
+        if (bat) {
+            ASSERT_GE(base.size(), 5u) << base;
+            EXPECT_EQ(base.substr(base.size() - 4), ".bat");
+            digits = base.substr(0, base.size() - 4);
+        }
+        EXPECT_FALSE(digits.empty());
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << base;
+    }
+}
+
+TEST(DataFolder, FilteredCommandOutput) {
+    std::string echo = "\"" + vt::helper_path("echolines") + "\"";
+    struct {
+        std::string args;
+        const char* filter;
+        const char* want;
+    } cases[] = {
+        {" a \"Local AppData    REG_SZ    C:\\u\" \"Local AppData 2\"", "Local AppData",
+         "Local AppData    REG_SZ    C:\\u\n"},
+        {" a b", "Local AppData", nullptr},
+        {"", "x", nullptr},
+    };
+    for (const auto& c : cases) {
+        char* r = execute_filter_output((echo + c.args).c_str(), c.filter);
+        if (c.want)
+            EXPECT_STREQ(r, c.want) << c.args;
+        else
+            EXPECT_EQ(r, nullptr) << c.args;
+    }
+#ifndef _WIN32  // there the command processor starts even when the program is missing
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(execute_filter_output("\"/no/such/program\" x", "x"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Failed to run command!\n");
+#endif
+}
+
+#ifdef _WIN32  // the registry names the local application-data folder only there
+TEST(DataFolder, FallbackIsInTheLocalApplicationDataFolderTheRegistryNames) {
+    const char* local = std::getenv("LOCALAPPDATA");  // the same folder, as the system sets it
+    ASSERT_NE(local, nullptr);
+    char path[1025];
+    get_old_sdk_data_path(path);
+    EXPECT_EQ(std::string(path), std::string(local) + "/zavri-sdk-data");
+    vt::TestInstall inst;  // no sdk.info: the fallback, made absolute (it need not exist)
+    EXPECT_EQ(std::string(get_default_sdk_data_path()), std::string(local) + "\\zavri-sdk-data");
+}
+#endif
+
+#ifndef _WIN32  // the POSIX local application-data folder
+TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
+    vt::TestInstall inst;
+    vt::TempDir data;
+    vt::ScopedEnv xdg("XDG_DATA_HOME", (data.path() + "/x/../xdg/.//").c_str());
+    std::string fallback = data.path() + "/xdg/zavri-sdk-data";  // need not exist
+    std::string info = inst.sdk_root() + "/sdk.info";
+    std::string d = data.path();
+    struct {
+        std::string content;  // "" : no sdk.info at all
+        std::string want;
+    } cases[] = {
+        {"", fallback},
+        {"ZAVRI_SDK_DATA_PATH=" + d + "\n", d},
+        {"A=1\nZAVRI_SDK_DATA_PATH=" + d + "/.//. \t", d},
+        {"ZAVRI_SDK_DATA_PATH " + d + "\nmy.ZAVRI_SDK_DATA_PATH.key=" + d + "\n", d},
+        {"ZAVRI_SDK_DATA_PATH=" + d + "/missing\nZAVRI_SDK_DATA_PATH=" + d + "\n", fallback},
+        {"OTHER=" + d + "\n", fallback},
+        {"ZAVRI_SDK_DATA_PATH=\n", fallback},
+    };
+    std::string before = cwd();
+    for (const auto& c : cases) {
+        vt::fs::remove(info);
+        if (!c.content.empty()) vt::write_file(info, c.content);
+        EXPECT_EQ(std::string(get_default_sdk_data_path()), c.want) << c.content;
+        EXPECT_EQ(cwd(), before);
+    }
+
+    char path[1025];
+    {
+        vt::ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
+        vt::ScopedEnv home("HOME", "/home/someone");
+        get_old_sdk_data_path(path);
+        EXPECT_STREQ(path, "/home/someone/.local/share/zavri-sdk-data");
+        vt::ScopedEnv no_home("HOME", nullptr);
+        get_old_sdk_data_path(path);
+        EXPECT_STREQ(path, PLAT_FALLBACK_SDK_DATA_DIR);
+    }
+    // Folders that cannot be entered are made absolute and normalised as text.
+    vt::ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
+    struct {
+        const char* home;
+        std::string want;
+    } homes[] = {
+        {"/../..//h/./x/..", "/h/.local/share/zavri-sdk-data"},
+        {"rel/./h", cwd() + "/rel/h/.local/share/zavri-sdk-data"},
+        {"../up", vt::fs::path(cwd()).parent_path().string() + "/up/.local/share/zavri-sdk-data"},
+    };
+    vt::fs::remove(info);
+    for (const auto& h : homes) {
+        vt::ScopedEnv home("HOME", h.home);
+        EXPECT_EQ(std::string(get_default_sdk_data_path()), h.want) << h.home;
+        EXPECT_EQ(cwd(), before);
+    }
+}
+#endif
+
+class TagChecker : public testing::Test {
+protected:
+    std::string expand(const char* text) {
+        char buf[4096];
+        snprintf(buf, sizeof buf, "%s", text);
+        std::string r = take(tag_checker(buf));
+        EXPECT_STREQ(buf, text);  // the given text is not changed
+        return r;
+    }
+    vt::TestInstall inst;
+};
+
+TEST_F(TagChecker, ExpandsKnownVariables) {
+    char fake[] = "C:\\p\\q\\r";
+    set_install_base_dir(fake);
+    vt::ScopedEnv home("HOME", "\\h\\u");
+    struct {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"#{VOK_HOME}/plugins", "C:/p/q/r/plugins"},
+        {"#{VOK_HOME}#{VOK_HOME}", "C:/p/q/rC:/p/q/r"},
+        {"no references", "no references"},
+        {"", ""},
+        {"#{HOME}", "/h/u"},
+        {"#{OTHER} #{home} #{TARGET}", "#{OTHER} #{home} #{TARGET}"},
+        {"a#b", "a#b"},
+        {"a # b", "a # b"},
+        {"end#", "end#"},
+        {"#{VOK_HOME", "#{VOK_HOME"},
+        {"#x#{VOK_HOME}", "#xC:/p/q/r"},
+        {"#{#{VOK_HOME}}", "#{#{VOK_HOME}}"},
+        {"#{PATH}", "#{PATH}"},
+        {"#{OTHER}#{VOK_HOME}", "#{OTHER}C:/p/q/r"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(expand(c.in), c.want) << c.in;
+    EXPECT_EQ(tag_checker(nullptr), nullptr);
+}
+
+TEST_F(TagChecker, IdsExpandOnlyWhileSet) {
+    const char* text = "#{TARGET}|#{ROOTSTRAP}|#{TOOLCHAIN}";
+    EXPECT_EQ(expand(text), text);
+    char t[] = "rs_tc", r[] = "rs", c[] = "tc";
+    set_target_id(t);
+    set_rootstrap_id(r);
+    set_toolchain_id(c);
+    t[0] = 'X';  // the module keeps its own copy
+    EXPECT_EQ(expand(text), "rs_tc|rs|tc");
+    free_target_id();
+    free_rootstrap_id();
+    free_toolchain_id();
+    free_target_id();  // nothing set: nothing to do
+    EXPECT_EQ(expand(text), text);
+    char empty[] = "";
+    set_target_id(empty);
+    EXPECT_EQ(expand("#{TARGET}"), "#{TARGET}");
+    free_target_id();
+}
+
+TEST_F(TagChecker, HomeUnsetOrEmptyStaysAsWritten) {
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        vt::ScopedEnv home("HOME", value);
+        EXPECT_EQ(expand("#{HOME}/x"), "#{HOME}/x");
+    }
+}
+
+TEST_F(TagChecker, ValuesAreExpandedInTurnButNeverWithoutEnd) {
+    {
+        vt::ScopedEnv home("HOME", "#{VOK_HOME}/h");
+        EXPECT_EQ(expand("#{HOME}"), vt::forward_slashes(inst.dir()) + "/h");
+    }
+    for (const char* self : {"x#{HOME}", "#{HOME}", "#{HOME}#{HOME}"}) {
+        vt::ScopedEnv home("HOME", self);
+        std::string r = expand("a#{HOME}b");
+        EXPECT_LE(r.size(), 2048u) << self;
+        EXPECT_NE(r.find("#{HOME}"), std::string::npos) << self;
+        EXPECT_EQ(r.substr(r.size() - 1), "b");
+    }
+    std::string big(1000, 'h');
+    vt::ScopedEnv home("HOME", big.c_str());
+    EXPECT_EQ(expand("#{HOME}#{HOME}#{HOME}"), big + big + "#{HOME}");
+}
+
+TEST_F(TagChecker, SdkFolders) {
+    std::string data = inst.sdk_root() + "/data";
+    vt::fs::create_directories(data);
+    vt::write_file(inst.sdk_root() + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + data + "\n");
+    EXPECT_EQ(expand("#{SDK_INSTALLED_PATH}|#{SDK_DATA_PATH}"),
+              vt::forward_slashes(inst.sdk_root()) + "|" + vt::forward_slashes(vt::fs::canonical(data).string()));
+}
+
+}  // namespace

@@ -1,0 +1,565 @@
+// The action engine: real actions of a fixture toolchain, run over helper
+// programs that record the words they receive.
+#include "engine/execute.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/execute_input.h"
+#include "platform/platform.h"
+#include "registry/plugin.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "test_install.h"
+#include "test_util.h"
+#include "catalogue/toolchain.h"
+#include "config/vok_config.h"
+#include "common/vok_types.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::string xml_escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string input(const std::string& type, const std::string& value) {
+    return "<input type=\"" + xml_escape(type) + "\" value=\"" + xml_escape(value) + "\"/>";
+}
+
+std::string binary_step(const std::string& program, const std::string& inputs) {
+    return "<execute binaryPath=\"" + xml_escape(program) + "\">" + inputs + "</execute>";
+}
+
+std::string script_step(const std::string& program, const std::string& script,
+                        const std::string& inputs) {
+    return "<execute script=\"" + xml_escape(program) + "\"><script>" + xml_escape(script) +
+           "</script>" + inputs + "</execute>";
+}
+
+std::string action(const std::string& name, const std::string& steps,
+                   const std::string& extra = "") {
+    return "<action name=\"" + name + "\"" + extra + ">" + steps + "</action>";
+}
+
+// An installation with rootstrap r1, toolchain t1 carrying the given actions,
+// target r1_t1 and a descriptor data.xml to look values up in.
+class Installation {
+public:
+    explicit Installation(const std::string& actions, const std::string& folder = "install",
+                          int print_level = 2) {
+        root_ = dir_.sub(folder);
+        log_ = dir_.sub("argrec.log");
+        std::string plugins = root_ + "/plugins/";
+        vt::write_settings_file(root_, print_level);
+        vt::write_file(plugins + "r1.xml",
+                       "<extension point=\"rootstrapDefinition\"><rootstrap id=\"r1\" name=\"r1\" "
+                       "architecture=\"i386\" supportToolchainType=\"gcc\"/></extension>");
+        vt::write_file(plugins + "t1.xml",
+                       "<extension point=\"toolchainDefinition\"><toolchain id=\"t1\" name=\"T1\" "
+                       "toolchainType=\"gcc\">" +
+                           actions + "</toolchain></extension>");
+        vt::write_file(plugins + "r1_t1.xml",
+                       "<extension point=\"targetDefinition\"><target id=\"r1_t1\" name=\"r1_t1\" "
+                       "rootstrapId=\"r1\" toolchainId=\"t1\"/></extension>");
+        vt::write_file(plugins + "data.xml",
+                       "<extension point=\"dataDefinition\">"
+                       "<item name=\"ids\" value=\"#{TARGET}|#{TOOLCHAIN}|#{ROOTSTRAP}\"/>"
+                       "<item name=\"drive\" value=\"C:/x/y\"/>"
+                       "</extension>");
+        vt::set_env("ARGREC_LOG", log_.c_str());
+        set_install_base_dir(&root_[0]);
+        unload_vok_config();  // this installation's print level from now on
+        vt::load_catalogues(get_plugin_base_dir());
+    }
+    ~Installation() {
+        vt::unload_catalogues();
+        vt::set_env("ARGREC_LOG", nullptr);
+        unload_vok_config();
+    }
+
+    struct Run {
+        int result;
+        std::string out;          // standard output of the run
+        std::vector<Words> runs;  // words of each helper run
+    };
+
+    Run run(const std::string& name, const Words& args = {}) {
+        std::remove(log_.c_str());
+        string_list* list = nullptr;
+        for (const std::string& a : args)
+            list = list ? append_string_to_list(list, a.c_str()) : create_string_list(a.c_str());
+        testing::internal::CaptureStdout();
+        int result = execute_target_action("r1_t1", name.c_str(), list);
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (list) remove_string_list(list);
+        return {result, out, vt::read_argrec(log_)};
+    }
+
+    const std::string& root() const { return root_; }
+    std::string tmp_dir() const { return root_ + "/tmp"; }
+
+private:
+    vt::TempDir dir_;
+    std::string root_;
+    std::string log_;
+};
+
+std::string argrec() {
+    return vt::helper_path("argrec");
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : vt::fs::directory_iterator(folder, ec)) names.push_back(e.path().string());
+    return names;
+}
+
+TEST(ArgumentEnvironment, KeysValuesEscapesAndStops) {
+    Installation inst("");
+    struct Case {
+        Words args;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string out;
+    } cases[] = {
+        {{"-options=-j4"}, {{"options", "-j4"}}, ""},
+        {{"-cliprojpath=C:/work/p=q"}, {{"cliprojpath", "C:/work/p=q"}}, ""},
+        {{"--k=v", "-=x", "-e="}, {{"-k", "v"}, {"", "x"}, {"e", ""}}, ""},
+        // Quoted values keep their quotes and go through escape processing.
+        {{"-o=\"x\""}, {{"o", "\"x\""}}, ""},
+        {{"-o=\"a\\:22b\""}, {{"o", "\"a\\\"b\""}}, ""},
+        {{"-o=\"C:\\\\d\""}, {{"o", "\"C:\\d\""}}, ""},
+        {{"-o=\"x\\:3fy\\:3Fz\""}, {{"o", "\"x\\?y\\?z\""}}, ""},
+        // Not hex digits, the closing quote, or a byte 0: copied as written.
+        {{"-o=\"a\\:2g\\:2\""}, {{"o", "\"a\\:2g\\:2\""}}, ""},
+        {{"-o=\"a\\:00b\""}, {{"o", "\"a\\:00b\""}}, ""},
+        // Unquoted, or quoted at one end only: no escape processing.
+        {{"-o=a\\:22b"}, {{"o", "a\\:22b"}}, ""},
+        {{"-o=\"a\\\\b"}, {{"o", "\"a\\\\b"}}, ""},
+        {{"-o=\""}, {{"o", "\""}}, ""},
+        {{"-a=1", "-a=2"}, {{"a", "1"}, {"a", "2"}}, ""},
+        // The first malformed word stops the parsing.
+        {{"-a=1", "b", "-c=3"},
+         {{"a", "1"}},
+         "WARNING : arguments start with '-' character. (b)\n"},
+        {{"-a=1", "-b", "-c=3"}, {{"a", "1"}}, "WARNING : \"-b\" option does not have value.\n"},
+        {{"b=1", "-c=3"}, {}, "WARNING : arguments start with '-' character. (b=1)\n"},
+        {{}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        string_list* list = nullptr;
+        for (const std::string& a : c.args)
+            list = list ? append_string_to_list(list, a.c_str()) : create_string_list(a.c_str());
+        testing::internal::CaptureStdout();
+        execute_env* env = parse_execute_env(list);
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (execute_env* e = env; e; e = e->next) got.emplace_back(e->key, e->value);
+        EXPECT_EQ(got, c.env);
+        remove_execute_env(env);
+        if (list) remove_string_list(list);
+    }
+}
+
+TEST(TagReference, SplitsIntoFiveFields) {
+    const char* N = nullptr;
+    std::string long_id(600, 'p');
+    struct Case {
+        const char* value;
+        const char* fields[5];
+    } cases[] = {
+        {"#{TARGET}:target:::rootstrapId", {"#{TARGET}", "target", N, N, "rootstrapId"}},
+        {"a:b:c:d:e", {"a", "b", "c", "d", "e"}},
+        {"a:b", {"a", "b", N, N, N}},
+        {":b::", {N, "b", N, N, N}},
+        {"a:b:c:d:xml:lang", {"a", "b", "c", "d", "xml:lang"}},
+        {"", {N, N, N, N, N}},
+        {nullptr, {N, N, N, N, N}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(null)");
+        execute_input in = {const_cast<char*>("tag"), const_cast<char*>(c.value), nullptr};
+        execute_tag_value* tv = parse_tag_value(&in);
+        ASSERT_NE(tv, nullptr);
+        const char* got[5] = {tv->id, tv->name, tv->attr, tv->attr_value, tv->find_attr};
+        for (int i = 0; i < 5; ++i) {
+            if (c.fields[i])
+                EXPECT_STREQ(got[i], c.fields[i]) << "field " << i;
+            else
+                EXPECT_EQ(got[i], nullptr) << "field " << i;
+        }
+        remove_execute_tag_value(tv);
+    }
+    std::string value = long_id + ":n";
+    execute_input in = {const_cast<char*>("tag"), &value[0], nullptr};
+    execute_tag_value* tv = parse_tag_value(&in);
+    EXPECT_EQ(std::string(tv->id), long_id.substr(0, 512));
+    EXPECT_STREQ(tv->name, "n");
+    remove_execute_tag_value(tv);
+}
+
+// Each case is an action of one binary step over argrec; the words it
+// received must be exactly the expected ones.
+TEST(InputWords, EachInputBecomesOneIntactWord) {
+    const std::string long_value(300, 'v');
+    std::string many;
+    for (int i = 0; i < 12; ++i) many += input("string", long_value);
+    struct Case {
+        std::string inputs;
+        Words args;
+        Words words;
+        std::string warning;
+    } cases[] = {
+        {"", {}, {}, ""},
+        {input("string", "-C") + input("string", "") + input("string", "#{TARGET}"),
+         {},
+         {"-C", "", "#{TARGET}"},
+         ""},
+        {input("variable", "cliprojpath") + input("variable", "e"),
+         {"-cliprojpath=C:/w/p", "-e="},
+         {"C:/w/p", ""},
+         ""},
+        {input("variable", "a"), {"-a=1", "-a=2"}, {"1"}, ""},
+        // The quoted form, already prepared for the command line.
+        {input("variable", "q") + input("variable", "r"),
+         {"-q=\"a\\:22b\"", "-r=\"x\""},
+         {"a\"b", "x"},
+         ""},
+        // Shell characters, quotes and backslashes reach the program untouched.
+        {input("variable", "evil") + input("string", "a \"b\" \\\"c\\") +
+             input("string", "C:\\dir\\"),
+         {"-evil=$(touch pwned); echo \"hi` && touch pwned2"},
+         {"$(touch pwned); echo \"hi` && touch pwned2", "a \"b\" \\\"c\\", "C:\\dir\\"},
+         ""},
+        {input("variable", "nope") + input("string", "x"),
+         {},
+         {"x"},
+         "WARNING : this action needs \"nope\" argument.\n"},
+        {input("variable", "a"),
+         {"-a=1", "b"},
+         {"1"},
+         "WARNING : arguments start with '-' character. (b)\n"},
+        {input("String", "x") + input("string", "y"),
+         {},
+         {"y"},
+         "WARNING : \"String\" input type is not supported.\n"},
+        {"<input value=\"v\"/>", {}, {}, "WARNING : \"(null)\" input type is not supported.\n"},
+        {"<input type=\"string\"/>", {}, {""}, ""},
+        {input("tag", "#{TARGET}:target:::rootstrapId"), {}, {"r1"}, ""},
+        {input("tag", "data:item:name:ids:value"), {}, {"r1_t1|t1|r1"}, ""},
+        // Drive paths keep their form for a native program.
+        {input("tag", "data:item:name:drive:value"), {}, {"C:/x/y"}, ""},
+        {input("tag", "missing:target:::id") + input("tag", "data") +
+             input("tag", "data:item:name:none:value"),
+         {},
+         {"", "", ""},
+         ""},
+        {many, {}, Words(12, long_value), ""},
+    };
+    std::string actions;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        actions += action("case" + std::to_string(i), binary_step(argrec(), cases[i].inputs));
+    Installation inst(actions);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE("case" + std::to_string(i));
+        Installation::Run r = inst.run("case" + std::to_string(i), cases[i].args);
+        EXPECT_EQ(r.result, 0);
+        ASSERT_EQ(r.runs.size(), 1u) << r.out;
+        EXPECT_EQ(r.runs[0], cases[i].words);
+        if (cases[i].warning.empty())
+            EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.out.find(cases[i].warning), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(vt::exists("pwned"));
+    EXPECT_FALSE(vt::exists("pwned2"));
+}
+
+TEST(Steps, FirstFailingStepEndsTheAction) {
+    const std::string exitwith = vt::helper_path("exitwith");
+    auto step = [&](const std::string& status) {
+        return binary_step(exitwith, input("string", status));
+    };
+    Installation inst(
+        action("pass", step("0") + step("0") + step("0")) +
+        action("second", step("0") + step("2") + step("0")) +
+        action("unstartable",
+               step("0") + binary_step(vt::helper_path("no-such-program"), "") + step("0")) +
+        action("unexpanded", binary_step("#{VOK_HOME}/argrec", "")) +
+        action("empty", "<execute script=\"bat\"/>") +
+        // No escaping makes a double quote or %NAME% safe from the
+        // command processor, so such a batch step does not run.
+        action("batquote", script_step("bat", "echo %1", input("string", "a\"b")) + step("0")) +
+        action("batpercent", script_step("bat", "echo %1", input("string", "%PATH%"))));
+    struct Case {
+        std::string action;
+        int result;
+        size_t runs;
+        std::string out;
+    } cases[] = {
+        {"pass", 0, 3, "return : 0\n"},
+        {"second", 2, 2, "return : 2\n"},
+        {"unstartable", -1, 1, "return : -1\n"},
+        {"unexpanded", -1, 0, "CMD : #{VOK_HOME}/argrec\nreturn : -1\n"},
+        {"empty", 0, 0, ""},
+        {"batquote", -1, 0,
+         "INTERNAL ERROR batch step not run: the command processor would change the value "
+         "a\\\"b\n"},
+        {"batpercent", -1, 0,
+         "INTERNAL ERROR batch step not run: the command processor would change the value "
+         "%PATH%\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Installation::Run r = inst.run(c.action);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.runs.size(), c.runs);
+        EXPECT_EQ(r.out.find("## Executing Action : " + c.action + "\n"), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("CMD : cmd.exe"), std::string::npos) << r.out;
+        EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
+    }
+}
+
+TEST(Availability, ActionsByTargetAndToolchain) {
+    Installation inst(action("make", binary_step(argrec(), "")) +
+                      action("init", binary_step(argrec(), ""), " predefined=\"YES\"") +
+                      action("low", binary_step(argrec(), ""), " predefined=\"yes\""));
+    struct Case {
+        const char* target;
+        const char* action;
+        int any;
+        int predefined;
+    } cases[] = {{"r1_t1", "make", 1, 0},
+                 {"r1_t1", "init", 1, 1},
+                 {"r1_t1", "low", 1, 0},
+                 {"r1_t1", "nope", 0, 0},
+                 {"r9_t9", "make", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.action);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(is_target_action_available(c.target, c.action), c.any);
+        EXPECT_EQ(is_target_predefined_action_available(c.target, c.action), c.predefined);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+
+    // A predefined action runs by name like any other.
+    EXPECT_EQ(inst.run("init").runs.size(), 1u);
+
+    // Missing actions and targets: -1; only the toolchain level reports.
+    Installation::Run r = inst.run("nope");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.out, "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(execute_target_action("r9_t9", "make", nullptr), -1);
+    EXPECT_EQ(execute_toolchain_action("t9", "make", nullptr), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(perform_toolchain_action(find_toolchain("t1"), "nope", nullptr), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERR029 : \"nope\" action is not defined.\n");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(is_toolchain_action_available("t9", "make", 0), 0);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "ERR004: The toolchain \"t9\" does not exist. See next avaiable toolchain names.\nt1\n");
+
+    // Listings by target: predefined actions are hidden from the list only;
+    // a target that does not exist prints nothing.
+    testing::internal::CaptureStdout();
+    print_target_action_list("r1_t1");
+    print_target_action_variables("r1_t1", "init");
+    print_target_action_list("r9_t9");
+    print_target_action_variables("r9_t9", "make");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "make\nlow\n\n");
+}
+
+TEST(ActionIds, PublishedOnlyWhileTheActionRuns) {
+    Installation inst(
+        action("ids", binary_step(argrec(), input("tag", "#{TARGET}:target:::toolchainId") +
+                                                input("tag", "data:item:name:ids:value"))));
+    char refs[] = "#{TARGET}|#{TOOLCHAIN}|#{ROOTSTRAP}";
+    char* before = tag_checker(refs);
+    EXPECT_STREQ(before, refs);
+    Installation::Run r = inst.run("ids");
+    ASSERT_EQ(r.runs.size(), 1u);
+    EXPECT_EQ(r.runs[0], (Words{"t1", "r1_t1|t1|r1"}));
+    char* after = tag_checker(refs);
+    EXPECT_STREQ(after, refs);
+    std::free(before);
+    std::free(after);
+}
+
+// The level-2 lines at print level 2, nothing of them at level 1.
+TEST(Traces, ShownOnlyAtPrintLevelTwo) {
+    const std::string steps = binary_step(argrec(), input("string", "-C"));
+    for (int level : {1, 2}) {
+        Installation inst(action("make", steps), "install", level);
+        Installation::Run r = inst.run("make");
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.runs.size(), 1u);
+        EXPECT_EQ(r.out, level == 1 ? ""
+                                    : "## Executing Action : make\nCMD : " + argrec() +
+                                          " \"-C\"\nreturn : 0\n");
+    }
+}
+
+TEST(Scripts, WrittenAsNewFilesEachTime) {
+    Installation inst("");
+    // Line ends as written; Windows stores them as CR LF.
+    auto text_of = [](const std::string& path) {
+        std::string t = vt::read_file(path);
+        t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+        return t;
+    };
+    std::set<std::string> paths;
+    for (int i = 0; i < 200; ++i) {
+        std::string text = "echo " + std::to_string(i);
+        std::string path = write_script("/bin/sh", text.c_str());
+        EXPECT_TRUE(paths.insert(path).second) << path;
+        EXPECT_EQ(text_of(path), "#!/bin/sh\n\n" + text + "\n");
+    }
+    std::string bat = write_script("BAT", "echo x\necho y");
+    EXPECT_EQ(bat.substr(bat.size() - 4), ".bat");
+    EXPECT_EQ(text_of(bat), "\necho x\necho y\n");
+}
+
+// Script names come from the microsecond's random number, so two builds can
+// draw the same one. Take every name of a window of microseconds first, then
+// write scripts inside that window: no taken file may be used or replaced.
+TEST(Scripts, TakenNamesAreNeverReused) {
+    Installation inst("");
+    const std::string tmp = get_tmp_dir();
+    auto now_usec = [] {
+        long sec = 0, usec = 0;
+        plat_time_of_day(&sec, &usec);
+        return usec;
+    };
+    const long width = 400;
+    long start = now_usec() + 20000;
+    if (start + width >= 1000000) start = 20000;  // the window may fall in the next second
+    std::set<std::string> taken;
+    for (long u = start; u < start + width; ++u) {
+        std::srand(static_cast<unsigned>(u));
+        std::string name = tmp + PLAT_SEP_STR + std::to_string(std::rand());
+        vt::write_file(name, "taken");
+        taken.insert(name);
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (long u = now_usec(); u < start || u >= start + width; u = now_usec()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            GTEST_SKIP() << "clock too coarse for the window";
+    }
+    std::vector<std::string> written;
+    while (now_usec() < start + width && written.size() < 2000)
+        written.push_back(write_script("/bin/sh", "true"));
+    for (const std::string& path : written) EXPECT_EQ(taken.count(path), 0u) << path;
+    for (const std::string& path : taken) EXPECT_EQ(vt::read_file(path), "taken") << path;
+}
+
+#ifndef _WIN32
+// Script steps under /bin/sh, the POSIX stand-in for the MSYS tree; the
+// installation folder holds a blank, as under "Program Files".
+TEST(Scripts, ShellStepReceivesQuotedWordsAndLeavesNoFile) {
+    const std::string copy_name = "script-copy";
+    const std::string text = "cat \"$0\" > \"$(dirname \"$0\")/../../" + copy_name + "\"\nexec \"" +
+                             argrec() + "\" \"$@\"";
+    vt::TempDir bin;
+    const std::string spaced_sh = bin.sub("my sh");
+    vt::fs::create_symlink("/bin/sh", spaced_sh);
+    Installation inst(action("sh", script_step("/bin/sh", text,
+                                               input("string", "a b") + input("variable", "opt") +
+                                                   input("tag", "data:item:name:drive:value"))) +
+                          action("fail", script_step(spaced_sh, "exit 3", "")) +
+                          action("bat", script_step("Bat", "echo x", input("string", "-v"))),
+                      "Program Files");
+    Installation::Run r = inst.run("sh", {"-opt=say \"hi\" $HOME"});
+    EXPECT_EQ(r.result, 0) << r.out;
+    ASSERT_EQ(r.runs.size(), 1u) << r.out;
+    // Drive paths take the shell's form inside a shell script.
+    EXPECT_EQ(r.runs[0], (Words{"a b", "say \"hi\" $HOME", "/C/x/y"}));
+    std::string script = vt::read_file(inst.root() + "/../" + copy_name);
+    EXPECT_EQ(script, "#!/bin/sh\n\n" + text + "\n");
+    EXPECT_NE(r.out.find("CMD : /bin/sh \"" + inst.tmp_dir() + "/"), std::string::npos) << r.out;
+    EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
+
+    // An interpreter whose path holds a blank still starts.
+    r = inst.run("fail");
+    EXPECT_EQ(r.result, 3) << r.out;
+    EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
+
+    // There is no command processor here: the batch step cannot start.
+    r = inst.run("bat");
+    EXPECT_EQ(r.result, -1);
+    // The whole line after /C in quotes, as the command processor wants a
+    // line that starts with one.
+    EXPECT_NE(r.out.find("CMD : cmd.exe /C \"\"" + inst.tmp_dir() + "/"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(".bat\" \"-v\"\"\nreturn : -1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
+}
+
+// A program path longer than the usual command buffer (Windows paths stop far
+// shorter, so POSIX only).
+TEST(Steps, LongProgramPathRuns) {
+    std::string program = VOK_HELPER_DIR;
+    while (program.size() < 3000) program += "/.";
+    program += "/argrec";
+    Installation inst(action("long", binary_step(program, input("string", "x"))));
+    Installation::Run r = inst.run("long");
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(r.runs.size(), 1u);
+    EXPECT_EQ(r.runs[0], Words{"x"});
+}
+#endif
+
+#ifdef _WIN32
+// Batch steps through the command processor, which exists only on Windows;
+// the installation folder holds a blank, as under "Program Files".
+TEST(Scripts, BatchStepRunsThroughTheCommandProcessorAndLeavesNoFile) {
+    Installation inst(action("bat", script_step("Bat", "@\"" + argrec() + "\" %*\n@exit /b %errorlevel%",
+                                                input("string", "a b") + input("string", "-v"))),
+                      "Program Files");
+    vt::ScopedEnv status("ARGREC_STATUS", "4");
+    Installation::Run r = inst.run("bat");
+    EXPECT_EQ(r.result, 4) << r.out;
+    ASSERT_EQ(r.runs.size(), 1u) << r.out;
+    EXPECT_EQ(r.runs[0], (Words{"a b", "-v"}));
+    EXPECT_NE(r.out.find("CMD : cmd.exe /C "), std::string::npos) << r.out;
+    EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
+}
+#endif
+
+}  // namespace

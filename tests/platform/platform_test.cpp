@@ -1,0 +1,233 @@
+// The platform layer: command-line splitting, the runner, the pipe, files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/cmdline_cases.h"
+#include "platform/platform.h"
+#include "test_install.h"
+#include "test_util.h"
+
+namespace {
+
+std::string dq(const std::string& s) { return "\"" + s + "\""; }
+
+std::vector<std::string> split(const char* line) {
+    std::vector<std::string> words{"stale"};
+    plat_split_command_line(line, &words);
+    return words;
+}
+
+TEST(CommandLine, SplitsArgumentsByRuntimeRules) {
+    for (const auto& c : vt::cmdline_cases()) {
+        std::vector<std::string> want{"prog"};
+        want.insert(want.end(), c.words.begin(), c.words.end());
+        EXPECT_EQ(split((std::string("prog ") + c.args).c_str()), want) << "line: " << c.args;
+    }
+}
+
+TEST(CommandLine, ProgramNameKeepsBackslashes) {
+    for (const auto& c : vt::program_name_cases())
+        EXPECT_EQ(split(c.first), c.second) << "line: " << c.first;
+}
+
+TEST(Run, ProgramReceivesTheWordsOfEveryLine) {
+    vt::TempDir tmp;
+    std::string log = tmp.sub("args.log");
+    vt::ScopedEnv env("ARGREC_LOG", log.c_str());
+    std::string prog = dq(vt::helper_path("argrec"));
+    for (const auto& c : vt::cmdline_cases()) {
+        std::remove(log.c_str());
+        ASSERT_EQ(plat_run((prog + " " + c.args).c_str()), 0) << c.args;
+        auto runs = vt::read_argrec(log);
+        ASSERT_EQ(runs.size(), 1u) << c.args;
+        EXPECT_EQ(runs[0], c.words) << "line: " << c.args;
+    }
+}
+
+TEST(Run, GivesTheExitStatus) {
+    std::string prog = dq(vt::helper_path("argrec"));
+    for (const char* status : {"0", "3", "1", "255"}) {
+        vt::ScopedEnv env("ARGREC_STATUS", status);
+        EXPECT_EQ(plat_run(prog.c_str()), std::atoi(status));
+    }
+}
+
+#ifndef _WIN32  // signals end processes only on POSIX
+TEST(Run, SignalGives128PlusItsNumber) {
+    std::string prog = dq(vt::helper_path("argrec"));
+    for (int sig : {9, 15, 6}) {
+        std::string s = std::to_string(sig);
+        vt::ScopedEnv env("ARGREC_SIGNAL", s.c_str());
+        EXPECT_EQ(plat_run(prog.c_str()), 128 + sig) << "signal " << sig;
+    }
+}
+
+TEST(Run, NoShellActsOnTheLine) {
+    vt::TempDir tmp;
+    std::string marker = tmp.sub("made");
+    std::string log = tmp.sub("args.log");
+    vt::ScopedEnv env("ARGREC_LOG", log.c_str());
+    std::string line = dq(vt::helper_path("argrec")) + " a;touch " + marker + " $(touch " + marker +
+                       ") `touch " + marker + "` && touch " + marker;
+    EXPECT_EQ(plat_run(line.c_str()), 0);
+    EXPECT_FALSE(vt::exists(marker));
+    ASSERT_EQ(vt::read_argrec(log).size(), 1u);
+    EXPECT_EQ(vt::read_argrec(log)[0].size(), 9u);
+}
+#endif
+
+TEST(Run, ProgramThatCannotStartGivesMinusOneAndSaysWhy) {
+    vt::TempDir tmp;
+    std::string missing = tmp.sub("no-such-program");
+    struct {
+        std::string line, named;
+    } cases[] = {
+        {dq(missing) + " a b", missing},
+        {"vok-no-such-command-xyz", "vok-no-such-command-xyz"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        int status = plat_run(c.line.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, -1) << c.line;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind(c.named + ": ", 0), 0u) << err;
+    }
+}
+
+TEST(Run, DeleteCommandsRemoveFilesAndTrees) {
+    vt::TempDir tmp;
+    std::string file = tmp.sub("a file.txt");
+    std::string tree = tmp.sub("a dir");
+    vt::write_file(file, "x");
+    vt::write_file(tree + "/sub/inner.txt", "y");
+    char cmd[600];
+    snprintf(cmd, sizeof cmd, PLAT_REMOVE_FILE_FMT, file.c_str());
+    EXPECT_EQ(plat_run_delete_command(cmd), 0);
+    snprintf(cmd, sizeof cmd, PLAT_REMOVE_DIR_FMT, tree.c_str());
+    EXPECT_EQ(plat_run_delete_command(cmd), 0);
+    EXPECT_FALSE(vt::exists(file));
+    EXPECT_FALSE(vt::exists(tree));
+}
+
+TEST(Pipe, ReadsOutputLineByLine) {
+    std::string line = dq(vt::helper_path("echolines")) + " one \"two words\" three";
+    plat_pipe* p = plat_pipe_open(line.c_str());
+    ASSERT_NE(p, nullptr);
+    char buf[5];  // shorter than a line: a line comes in pieces
+    std::string all;
+    while (plat_pipe_read_line(p, buf, sizeof buf) == 0) all += buf;
+    EXPECT_EQ(all, "one\ntwo words\nthree\n");
+    EXPECT_EQ(plat_pipe_close(p), 0);
+#ifndef _WIN32  // there the command processor starts even when the program is missing
+    EXPECT_EQ(plat_pipe_open((vt::helper_path("echolines") + "-missing").c_str()), nullptr);
+#endif
+}
+
+TEST(Files, StatMkdirListAndWorkingDirectory) {
+    vt::TempDir tmp;
+    std::string dir = tmp.sub("d");
+    int is_dir = -1;
+    EXPECT_EQ(plat_stat(dir.c_str(), &is_dir), -1);
+    EXPECT_EQ(plat_mkdir(dir.c_str()), 0);
+    EXPECT_EQ(plat_mkdir(dir.c_str()), -1);
+    EXPECT_EQ(plat_mkdir(tmp.sub("x/y").c_str()), -1);
+    EXPECT_EQ(plat_stat(dir.c_str(), &is_dir), 0);
+    EXPECT_EQ(is_dir, 1);
+    vt::write_file(tmp.sub("f"), "");
+    EXPECT_EQ(plat_stat(tmp.sub("f").c_str(), &is_dir), 0);
+    EXPECT_EQ(is_dir, 0);
+
+    std::vector<std::string> names;
+    ASSERT_EQ(plat_list_dir(tmp.path().c_str(), &names), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"d", "f"}));
+    EXPECT_EQ(plat_list_dir(tmp.sub("none").c_str(), &names), -1);
+
+    char before[1025], inside[1025];
+    ASSERT_EQ(plat_getcwd(before, sizeof before), 0);
+    ASSERT_EQ(plat_chdir(dir.c_str()), 0);
+    ASSERT_EQ(plat_getcwd(inside, sizeof inside), 0);
+    EXPECT_EQ(std::string(inside), dir);
+    EXPECT_EQ(plat_getcwd(inside, 3), -1);
+    ASSERT_EQ(plat_chdir(before), 0);
+    EXPECT_EQ(plat_chdir(tmp.sub("none").c_str()), -1);
+}
+
+TEST(Files, ExclusiveCreate) {
+    vt::TempDir tmp;
+    std::string f = tmp.sub("script");
+    EXPECT_EQ(plat_create_file_exclusive(f.c_str(), "echo hi\n", 8), 0);
+    EXPECT_EQ(vt::read_file(f), "echo hi" + vt::text_eol);
+    EXPECT_EQ(plat_create_file_exclusive(f.c_str(), "other", 5), -1);
+    EXPECT_EQ(vt::read_file(f), "echo hi" + vt::text_eol);
+    EXPECT_EQ(plat_create_file_exclusive(tmp.sub("none/x").c_str(), "", 0), -2);
+}
+
+TEST(Paths, ExecutableIsTheRealPathOfThisTest) {
+    char exe[1025];
+    ASSERT_EQ(plat_executable_path(exe, sizeof exe), 0);
+    EXPECT_TRUE(plat_is_full_path(exe));
+    EXPECT_EQ(vt::fs::path(exe).filename().string().rfind("platform_test", 0), 0u) << exe;
+    EXPECT_EQ(vt::fs::path(exe), vt::fs::canonical(exe));
+    EXPECT_EQ(plat_executable_path(exe, 2), -1);
+}
+
+#ifndef _WIN32  // POSIX rules for full paths, the data folder and MSYS
+TEST(Paths, PosixRules) {
+    EXPECT_TRUE(plat_is_full_path("/a"));
+    for (const char* p : {"a/b", "C:\\a", "C:/a", ""}) EXPECT_FALSE(plat_is_full_path(p)) << p;
+    EXPECT_FALSE(plat_is_bare_drive("C:"));
+    EXPECT_EQ(PLAT_SEP, '/');
+
+    char buf[64];
+    ASSERT_EQ(plat_msys_base_dir("/opt/sdk/tools/vok", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+}
+
+TEST(Paths, LocalAppDataFolder) {
+    struct {
+        const char* xdg;
+        const char* home;
+        int rc;
+        const char* want;
+    } cases[] = {
+        {"/x/data", "/home/u", 0, "/x/data"},
+        {"relative", "/home/u", 0, "/home/u/.local/share"},
+        {"", "/home/u", 0, "/home/u/.local/share"},
+        {nullptr, "/home/u", 0, "/home/u/.local/share"},
+        {nullptr, "", -1, ""},
+        {nullptr, nullptr, -1, ""},
+    };
+    for (const auto& c : cases) {
+        vt::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        vt::ScopedEnv home("HOME", c.home);
+        char buf[1025] = "";
+        EXPECT_EQ(plat_local_appdata_dir(buf, sizeof buf), c.rc) << (c.xdg ? c.xdg : "(unset)");
+        if (c.rc == 0) {
+            EXPECT_STREQ(buf, c.want);
+        }
+    }
+    vt::ScopedEnv xdg("XDG_DATA_HOME", "/a/rather/long/folder");
+    char small[8];
+    EXPECT_EQ(plat_local_appdata_dir(small, sizeof small), -1);
+}
+#else  // Windows rules: drive letters, backslashes, the MSYS tree beside the installation
+TEST(Paths, WindowsRules) {
+    for (const char* p : {"C:\\a", "c:/a", "C:"}) EXPECT_TRUE(plat_is_full_path(p)) << p;
+    for (const char* p : {"\\a", "a\\b", "C", ""}) EXPECT_FALSE(plat_is_full_path(p)) << p;
+    EXPECT_TRUE(plat_is_bare_drive("C:"));
+    for (const char* p : {"C:\\", "C", ""}) EXPECT_FALSE(plat_is_bare_drive(p)) << p;
+    EXPECT_EQ(PLAT_SEP, '\\');
+
+    char buf[64];
+    ASSERT_EQ(plat_msys_base_dir("C:\\sdk\\tools", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "C:\\sdk\\tools/../mingw/msys/1.0");
+    char small[8];
+    EXPECT_EQ(plat_msys_base_dir("C:\\sdk\\tools", small, sizeof small), -1);
+}
+#endif
+
+}  // namespace
