@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
+#include "config/layout.h"
+#include "registry/plugin.h"
 
 extern char** environ;
 

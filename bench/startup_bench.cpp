@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "registry/plugin.h"
 
 namespace {
 

@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
+#include "catalogue/toolchain.h"
+#include "common/vok_types.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "platform/platform.h"
+#include "registry/plugin.h"
 #include "test_install.h"
 #include "test_util.h"
-#include "catalogue/toolchain.h"
-#include "config/vok_config.h"
-#include "common/vok_types.h"
 
 namespace vt {
 

@@ -7,12 +7,13 @@
 
 #include <string>
 
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
-#include "test_util.h"
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "registry/plugin.h"
+#include "test_util.h"
 
 namespace vt {
 

@@ -2,8 +2,8 @@
 #ifndef ROOTSTRAP_H
 #define ROOTSTRAP_H
 
-#include "registry/plugin.h"
 #include "common/vok_types.h"
+#include "registry/plugin.h"
 
 typedef struct _rootstrap_property {
     char* key;

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "catalogue/rootstrap.h"
-#include "config/vok_config.h"
 #include "common/vok_util.h"
+#include "config/expansion.h"
 
 static rootstrap* rootstrap_list = NULL;
 static rootstrap* rootstrap_tail = NULL;

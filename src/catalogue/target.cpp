@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
+#include "config/expansion.h"
 
 int is_target_predefined_action_available(const char* target_id, const char* action_name) {
     char* toolchain_id = get_toolchain_id(target_id);

@@ -3,8 +3,8 @@
 #ifndef TARGET_H
 #define TARGET_H
 
-#include "registry/plugin.h"
 #include "common/vok_types.h"
+#include "registry/plugin.h"
 
 typedef struct _target {
     char* id;

@@ -7,12 +7,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/platform.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
 #include "common/vok_util.h"
+#include "config/layout.h"
+#include "platform/platform.h"
 
 #define TARGET_PATH_SIZE 1025
 

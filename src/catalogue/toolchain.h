@@ -3,10 +3,10 @@
 #ifndef TOOLCHAIN_H
 #define TOOLCHAIN_H
 
-#include "registry/plugin.h"
 #include "catalogue/tool.h"
-#include "engine/toolchain_action.h"
 #include "common/vok_types.h"
+#include "engine/toolchain_action.h"
+#include "registry/plugin.h"
 
 typedef struct _toolchain_property {
     char* key;

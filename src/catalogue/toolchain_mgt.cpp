@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
 #include "common/vok_util.h"
+#include "config/expansion.h"
 
 static toolchain* toolchain_list = NULL;
 static toolchain* toolchain_tail = NULL;

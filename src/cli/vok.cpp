@@ -5,15 +5,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "config/config_common.h"
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
 #include "common/vok_error.h"
 #include "common/vok_types.h"
 #include "common/vok_util.h"
+#include "config/config_common.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "registry/plugin.h"
 
 namespace {
 

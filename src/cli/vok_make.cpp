@@ -9,13 +9,17 @@
 
 #include <libxml/parser.h>
 
-#include "cli/cli_common.h"
-#include "platform/platform.h"
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/inspection.h"
+#include "cli/resolution.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "platform/platform.h"
+#include "registry/plugin.h"
 
 namespace {
 

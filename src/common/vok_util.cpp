@@ -6,9 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/platform.h"
-#include "config/vok_config.h"
 #include "common/vok_error.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "platform/platform.h"
 
 #define PATH_BUF 1025
 #define DELETE_CMD_BUF 255

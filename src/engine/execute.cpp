@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "engine/execute_input.h"
-#include "registry/plugin.h"
-#include "platform/platform.h"
-#include "engine/toolchain_action.h"
-#include "config/vok_config.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
+#include "config/expansion.h"
+#include "config/layout.h"
+#include "engine/execute_input.h"
+#include "engine/toolchain_action.h"
+#include "platform/platform.h"
+#include "registry/plugin.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #ifndef EXECUTE_H
 #define EXECUTE_H
 
+#include "common/vok_types.h"
 #include "engine/execute_input.h"
 #include "registry/plugin.h"
-#include "common/vok_types.h"
 
 typedef struct _execute {
     char* binary_path;  // set for a binary step

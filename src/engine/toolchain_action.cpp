@@ -3,10 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/vok_error.h"
 #include "engine/execute.h"
 #include "engine/execute_input.h"
 #include "engine/toolchain_action.h"
-#include "common/vok_error.h"
 
 static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
 

@@ -2,9 +2,9 @@
 #ifndef TOOLCHAIN_ACTION_H
 #define TOOLCHAIN_ACTION_H
 
+#include "common/vok_types.h"
 #include "engine/execute.h"
 #include "registry/plugin.h"
-#include "common/vok_types.h"
 
 typedef struct _toolchain_action {
     char* name;

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/vok_util.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
-#include "common/vok_util.h"
 
 #define PLUGIN_PATH_SIZE 1025
 

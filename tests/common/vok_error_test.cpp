@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
-#include "test_install.h"
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
 #include "common/vok_error.h"
+#include "config/layout.h"
+#include "registry/plugin.h"
+#include "test_install.h"
 
 namespace {
 

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/vok_util.h"
 #include "platform/platform.h"
 #include "test_install.h"
-#include "config/vok_config.h"
-#include "common/vok_util.h"
 
 namespace {
 

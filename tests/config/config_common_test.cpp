@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/vok_util.h"
 #include "config/config_common.h"
 #include "test_install.h"
-#include "common/vok_util.h"
 
 namespace {
 

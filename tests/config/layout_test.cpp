@@ -1,14 +1,15 @@
-// Installation layout, settings and SDK variable expansion.
+// Installation layout: the installation folder and the folders around it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/vok_util.h"
+#include "config/layout.h"
+#include "config/settings.h"
 #include "platform/platform.h"
 #include "test_install.h"
-#include "config/vok_config.h"
-#include "common/vok_util.h"
 
 namespace {
 
@@ -99,101 +100,6 @@ TEST(Layout, StartUpCreatesTheSettingsFileOnceEvenThroughALink) {
     EXPECT_TRUE(vt::exists(inst + "/vok.cfg"));
     EXPECT_FALSE(vt::exists(other + "/vok.cfg"));
 #endif
-}
-
-TEST(Settings, DefaultTargetKeepsThePrintLevel) {
-    vt::TestInstall inst(2);
-    EXPECT_EQ(does_default_target_exist(), 0);
-    char empty[] = "", t1[] = "rs_tc", t2[] = "rs_tc2";
-    EXPECT_EQ(is_default_target(empty), 1);
-    EXPECT_EQ(is_default_target(t1), 0);
-
-    EXPECT_EQ(set_default_target(t1), 0);
-    const std::string& eol = vt::text_eol;
-    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=rs_tc" + eol + "VOK_PRINT_LEVEL=2" + eol);
-    EXPECT_STREQ(get_default_target(), "rs_tc");
-    EXPECT_EQ(does_default_target_exist(), 1);
-    EXPECT_EQ(is_default_target(t1), 1);
-    EXPECT_EQ(is_default_target(t2), 0);
-    EXPECT_EQ(get_print_level(), 2);
-
-    unload_vok_config();  // as the next process would
-    EXPECT_STREQ(get_default_target(), "rs_tc");
-    EXPECT_EQ(get_print_level(), 2);
-
-    EXPECT_EQ(reset_default_target(), 0);
-    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=" + eol + "VOK_PRINT_LEVEL=1" + eol);
-    EXPECT_STREQ(get_default_target(), "");
-    EXPECT_EQ(get_print_level(), 2);  // the running process keeps its level
-}
-
-TEST(Settings, LoadingTheFile) {
-    vt::TestInstall inst;
-    struct {
-        const char* content;
-        const char* target;
-        int level;
-    } cases[] = {
-        {"VOK_DEFAULT_TARGET= a_b \nVOK_PRINT_LEVEL= 2\n", "a_b", 2},
-        {"VOK_PRINT_LEVEL=0\n", "", 0},
-        {"VOK_DEFAULT_TARGET=x\n", "x", 1},
-        {"VOK_DEFAULT_TARGET=x\nVOK_PRINT_LEVEL=abc\n", "x", 0},
-        {"VOK_PRINT_LEVEL=3x\n", "", 3},
-        {"", "", 1},
-    };
-    for (const auto& c : cases) {
-        vt::write_file(inst.cfg(), c.content);
-        unload_vok_config();
-        testing::internal::CaptureStdout();
-        EXPECT_STREQ(get_default_target(), c.target) << c.content;
-        EXPECT_EQ(get_print_level(), c.level) << c.content;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.content;
-    }
-}
-
-using SettingsDeathTest = testing::Test;
-
-TEST(SettingsDeathTest, UnreadableSettingsFileQuitsSilently) {
-    vt::TestInstall inst;
-    vt::fs::remove(inst.cfg());
-    unload_vok_config();
-    EXPECT_EXIT((vt::stdout_to_stderr(), get_print_level()), testing::ExitedWithCode(1), "^$");
-}
-
-TEST(Ids, StringPartsAndTargetIds) {
-    struct {
-        const char* src;
-        const char* delim;
-        int index;
-        const char* want;
-    } parts[] = {
-        {"a_b_c", "_", 0, "a"},  {"a_b_c", "_", 2, "c"},  {"a_b_c", "_", 3, ""},
-        {"__a__b_", "_", 1, "b"}, {"a b\tc", " \t", 2, "c"}, {"", "_", 0, ""},
-        {"abc", "", 0, "abc"},   {"a-b_c", "_-", 1, "b"},
-    };
-    for (const auto& c : parts) {
-        char src[32], delim[8];
-        snprintf(src, sizeof src, "%s", c.src);
-        snprintf(delim, sizeof delim, "%s", c.delim);
-        EXPECT_EQ(take(get_string_part(src, delim, c.index)), c.want) << c.src << " " << c.index;
-    }
-    std::string lng(600, 'x');
-    char delim[] = "_";
-    EXPECT_EQ(take(get_string_part(&lng[0], delim, 0)), std::string(512, 'x'));
-
-    struct {
-        const char* target;
-        const char* rootstrap;
-        const char* toolchain;
-    } ids[] = {
-        {"rs_tc", "rs", "tc"}, {"rs_tc_more", "rs", "tc"}, {"solo", "solo", ""}, {"__rs__tc", "rs", "tc"},
-    };
-    for (const auto& c : ids) {
-        char t[32];
-        snprintf(t, sizeof t, "%s", c.target);
-        EXPECT_EQ(take(get_rootstrap_id_from_target_id(t)), c.rootstrap) << c.target;
-        EXPECT_EQ(take(get_toolchain_id_from_target_id(t)), c.toolchain) << c.target;
-    }
 }
 
 TEST(Ids, Dirname) {
@@ -325,96 +231,5 @@ TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
     }
 }
 #endif
-
-class TagChecker : public testing::Test {
-protected:
-    std::string expand(const char* text) {
-        char buf[4096];
-        snprintf(buf, sizeof buf, "%s", text);
-        std::string r = take(tag_checker(buf));
-        EXPECT_STREQ(buf, text);  // the given text is not changed
-        return r;
-    }
-    vt::TestInstall inst;
-};
-
-TEST_F(TagChecker, ExpandsKnownVariables) {
-    char fake[] = "C:\\p\\q\\r";
-    set_install_base_dir(fake);
-    vt::ScopedEnv home("HOME", "\\h\\u");
-    struct {
-        const char* in;
-        const char* want;
-    } cases[] = {
-        {"#{VOK_HOME}/plugins", "C:/p/q/r/plugins"},
-        {"#{VOK_HOME}#{VOK_HOME}", "C:/p/q/rC:/p/q/r"},
-        {"no references", "no references"},
-        {"", ""},
-        {"#{HOME}", "/h/u"},
-        {"#{OTHER} #{home} #{TARGET}", "#{OTHER} #{home} #{TARGET}"},
-        {"a#b", "a#b"},
-        {"a # b", "a # b"},
-        {"end#", "end#"},
-        {"#{VOK_HOME", "#{VOK_HOME"},
-        {"#x#{VOK_HOME}", "#xC:/p/q/r"},
-        {"#{#{VOK_HOME}}", "#{#{VOK_HOME}}"},
-        {"#{PATH}", "#{PATH}"},
-        {"#{OTHER}#{VOK_HOME}", "#{OTHER}C:/p/q/r"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(expand(c.in), c.want) << c.in;
-    EXPECT_EQ(tag_checker(nullptr), nullptr);
-}
-
-TEST_F(TagChecker, IdsExpandOnlyWhileSet) {
-    const char* text = "#{TARGET}|#{ROOTSTRAP}|#{TOOLCHAIN}";
-    EXPECT_EQ(expand(text), text);
-    char t[] = "rs_tc", r[] = "rs", c[] = "tc";
-    set_target_id(t);
-    set_rootstrap_id(r);
-    set_toolchain_id(c);
-    t[0] = 'X';  // the module keeps its own copy
-    EXPECT_EQ(expand(text), "rs_tc|rs|tc");
-    free_target_id();
-    free_rootstrap_id();
-    free_toolchain_id();
-    free_target_id();  // nothing set: nothing to do
-    EXPECT_EQ(expand(text), text);
-    char empty[] = "";
-    set_target_id(empty);
-    EXPECT_EQ(expand("#{TARGET}"), "#{TARGET}");
-    free_target_id();
-}
-
-TEST_F(TagChecker, HomeUnsetOrEmptyStaysAsWritten) {
-    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-        vt::ScopedEnv home("HOME", value);
-        EXPECT_EQ(expand("#{HOME}/x"), "#{HOME}/x");
-    }
-}
-
-TEST_F(TagChecker, ValuesAreExpandedInTurnButNeverWithoutEnd) {
-    {
-        vt::ScopedEnv home("HOME", "#{VOK_HOME}/h");
-        EXPECT_EQ(expand("#{HOME}"), vt::forward_slashes(inst.dir()) + "/h");
-    }
-    for (const char* self : {"x#{HOME}", "#{HOME}", "#{HOME}#{HOME}"}) {
-        vt::ScopedEnv home("HOME", self);
-        std::string r = expand("a#{HOME}b");
-        EXPECT_LE(r.size(), 2048u) << self;
-        EXPECT_NE(r.find("#{HOME}"), std::string::npos) << self;
-        EXPECT_EQ(r.substr(r.size() - 1), "b");
-    }
-    std::string big(1000, 'h');
-    vt::ScopedEnv home("HOME", big.c_str());
-    EXPECT_EQ(expand("#{HOME}#{HOME}#{HOME}"), big + big + "#{HOME}");
-}
-
-TEST_F(TagChecker, SdkFolders) {
-    std::string data = inst.sdk_root() + "/data";
-    vt::fs::create_directories(data);
-    vt::write_file(inst.sdk_root() + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + data + "\n");
-    EXPECT_EQ(expand("#{SDK_INSTALLED_PATH}|#{SDK_DATA_PATH}"),
-              vt::forward_slashes(inst.sdk_root()) + "|" + vt::forward_slashes(vt::fs::canonical(data).string()));
-}
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Installation layout, settings (vok.cfg) and SDK variable expansion.
-#include "config/vok_config.h"
+// Installation layout: the installation folder, the folders below it and the
+// SDK folders above it.
+#include "config/layout.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -9,22 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "config/config_common.h"
-#include "platform/platform.h"
+#include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
+#include "platform/platform.h"
 
 #define SDK_DATA_KEY "ZAVRI_SDK_DATA_PATH"
-#define KEY_DEFAULT_TARGET "VOK_DEFAULT_TARGET"
-#define KEY_PRINT_LEVEL "VOK_PRINT_LEVEL"
-// How many substitutions one tag_checker call makes at most: a value that
-// refers back to itself would otherwise be expanded without end.
-#define TAG_MAX_SUBSTITUTIONS 256
 
 char vok_install_base_dir[VOK_PATH_SIZE];
-
-static VOK_CFG vok_cfg;
-static int is_loaded = 0;
 
 static char vok_msys_base_dir[VOK_PATH_SIZE];
 static char vok_target_base_dir[VOK_PATH_SIZE];
@@ -37,28 +30,6 @@ static char vok_config_path[VOK_PATH_SIZE];
 static char sdk_installed_path[VOK_PATH_SIZE];
 static char sdk_data_path[VOK_PATH_SIZE];
 static char result[VOK_PATH_SIZE];
-
-static char* global_target_id = NULL;
-static char* global_rootstrap_id = NULL;
-static char* global_toolchain_id = NULL;
-
-static void copy_cut(char* dst, size_t size, const char* src) {
-    size_t len = strlen(src);
-    if (len >= size) len = size - 1;
-    memcpy(dst, src, len);
-    dst[len] = '\0';
-}
-
-static char* copy_text(const char* s) {
-    size_t len = strlen(s) + 1;
-    char* c = static_cast<char*>(malloc(len));
-    if (!c) {
-        fputs("out of memory\n", stderr);
-        abort();
-    }
-    memcpy(c, s, len);
-    return c;
-}
 
 // Formats a folder path; one that does not fit would name another folder,
 // so it ends the process like any other unusable installation folder.
@@ -129,11 +100,6 @@ static void make_canonical(char* path) {
     char real[VOK_PATH_SIZE];
     if (plat_getcwd(real, sizeof real) == 0) copy_cut(path, VOK_PATH_SIZE, real);
     plat_chdir(saved);
-}
-
-void initialize_vok_configuration(void) {
-    set_install_base_dir_from_execute_path();
-    if (!does_file_exist(get_vok_config_path())) reset_default_target();
 }
 
 void set_install_base_dir(char* absolue_path) {
@@ -258,102 +224,6 @@ char* get_default_sdk_data_path(void) {
     return sdk_data_path;
 }
 
-void unload_vok_config(void) {
-    is_loaded = 0;
-    vok_cfg.default_target[0] = '\0';
-    vok_cfg.print_level = 0;
-}
-
-int read_vok_config(void) {
-    if (is_loaded) return 0;
-    is_loaded = 1;
-    read_config_file(get_vok_config_path());
-    char* target = get_key_value_string(KEY_DEFAULT_TARGET);
-    if (target)
-        copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, trim(target));
-    else
-        vok_error(99, "can't read vok config default target", 0);
-    char* level = get_key_value_string(KEY_PRINT_LEVEL);
-    if (level) {
-        char buf[VOK_VALUE_SIZE];
-        copy_cut(buf, sizeof buf, trim(level));
-        vok_cfg.print_level = atoi(buf);
-    } else {
-        vok_cfg.print_level = 1;
-    }
-    return 0;
-}
-
-int set_default_target(char* target_id) {
-    copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
-    // Keep the other settings (the print level) that the file holds.
-    char* path = get_vok_config_path();
-    if (does_file_exist(path))
-        read_config_file(path);
-    else
-        initialize_config();
-    set_key_value_string(KEY_DEFAULT_TARGET, vok_cfg.default_target);
-    write_config_file(path);
-    return 0;
-}
-
-char* get_default_target(void) {
-    read_vok_config();
-    return vok_cfg.default_target;
-}
-
-int get_print_level(void) {
-    read_vok_config();
-    return vok_cfg.print_level;
-}
-
-int reset_default_target(void) {
-    vok_cfg.default_target[0] = '\0';
-    initialize_config();
-    set_key_value_string(KEY_DEFAULT_TARGET, "");
-    set_key_value_string(KEY_PRINT_LEVEL, "1");
-    write_config_file(get_vok_config_path());
-    return 0;
-}
-
-int is_default_target(char* target_id) {
-    return target_id && strcmp(target_id, get_default_target()) == 0 ? 1 : 0;
-}
-
-int does_default_target_exist(void) { return get_default_target()[0] ? 1 : 0; }
-
-char* get_string_part(char* src, char* delimiter, int index) {
-    char copy[VOK_VALUE_SIZE];
-    char field[VOK_VALUE_SIZE] = "";
-    copy_cut(copy, sizeof copy, src ? src : "");
-    const char* delims = delimiter ? delimiter : "";
-    const char* p = copy;
-    int n = 0;
-    while (*p) {
-        p += strspn(p, delims);
-        if (!*p) break;
-        size_t len = strcspn(p, delims);
-        if (n == index) {
-            memcpy(field, p, len);  // len <= 512: a piece of copy
-            field[len] = '\0';
-            break;
-        }
-        ++n;
-        p += len;
-    }
-    return copy_text(field);
-}
-
-char* get_rootstrap_id_from_target_id(char* target_id) {
-    char delim[] = "_";
-    return get_string_part(target_id, delim, 0);
-}
-
-char* get_toolchain_id_from_target_id(char* target_id) {
-    char delim[] = "_";
-    return get_string_part(target_id, delim, 1);
-}
-
 char* dirname(char* name) {
     char* copy = copy_text(name);
     char* slash = strrchr(copy, '/');
@@ -365,74 +235,4 @@ char* dirname(char* name) {
     }
     *cut = '\0';
     return copy;
-}
-
-static void set_id(char** slot, char* id) {
-    free(*slot);
-    *slot = id ? copy_text(id) : NULL;
-}
-
-void set_target_id(char* id) { set_id(&global_target_id, id); }
-void set_rootstrap_id(char* id) { set_id(&global_rootstrap_id, id); }
-void set_toolchain_id(char* id) { set_id(&global_toolchain_id, id); }
-
-void free_target_id(void) { set_id(&global_target_id, NULL); }
-void free_rootstrap_id(void) { set_id(&global_rootstrap_id, NULL); }
-void free_toolchain_id(void) { set_id(&global_toolchain_id, NULL); }
-
-// Value of an SDK variable, or NULL when unknown or unavailable. *made tells
-// whether the caller must free it.
-static char* variable_value(const std::string& name, int* made) {
-    *made = 0;
-    char* folder = NULL;
-    if (name == "VOK_HOME") {
-        folder = get_install_dir();
-    } else if (name == "HOME") {
-        folder = getenv("HOME");
-    } else if (name == "ROOTSTRAP") {
-        return global_rootstrap_id;
-    } else if (name == "TOOLCHAIN") {
-        return global_toolchain_id;
-    } else if (name == "TARGET") {
-        return global_target_id;
-    } else if (name == "SDK_INSTALLED_PATH") {
-        folder = get_default_sdk_installed_path();
-    } else if (name == "SDK_DATA_PATH") {
-        folder = get_default_sdk_data_path();
-    } else {
-        return NULL;
-    }
-    if (!folder) return NULL;
-    *made = 1;
-    return get_msys_compat_path(folder);
-}
-
-char* tag_checker(char* tag) {
-    if (!tag) return NULL;
-    std::string ret = tag;
-    size_t points = 0;
-    int substitutions = 0;
-    for (;;) {
-        size_t hash = ret.find('#', points);
-        if (hash == std::string::npos) break;
-        size_t pointe = ret.find('}', hash + 1);
-        if (hash + 1 >= ret.size() || ret[hash + 1] != '{' || pointe == std::string::npos) {
-            points = hash + 1;
-            continue;
-        }
-        int made = 0;
-        char* value = variable_value(ret.substr(hash + 2, pointe - hash - 2), &made);
-        if (!value || !*value) {
-            if (made) free(value);
-            points = pointe;
-            continue;
-        }
-        std::string next = ret.substr(0, hash) + value + ret.substr(pointe + 1);
-        if (made) free(value);
-        // Past these limits the rest stays as written.
-        if (next.size() > VOK_CMD_SIZE - 1 || ++substitutions > TAG_MAX_SUBSTITUTIONS) break;
-        ret = next;
-        points = 0;
-    }
-    return copy_text(ret.c_str());
 }

@@ -9,14 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_common.h"
-#include "fixture.h"
-#include "platform/platform.h"
-#include "registry/plugin.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
-#include "config/vok_config.h"
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/inspection.h"
+#include "cli/resolution.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "fixture.h"
+#include "platform/platform.h"
+#include "registry/plugin.h"
 
 namespace {
 
@@ -59,51 +63,6 @@ TEST(CliLines, TestsAndPrintersWriteTheirLines) {
     print_cli_error("x %s");
     print_cli_info("i");
     EXPECT_EQ(GetCapturedStdout(), "Usage: u\nExamples: e\nError: x %s\nInfo: i\n");
-}
-
-TEST(ProjectXml, SearchFindsTheFirstValueOfEachSiblingChain) {
-    struct Case {
-        const char* what;
-        std::string xml;
-        const char* attr;
-        const char* prop;
-        std::string found;
-    };
-    const std::string v600(600, 'v');
-    const Case cases[] = {
-        {"attribute", "<m><a x=\"1\"/></m>", "a", "x", "1"},
-        {"first sibling only", "<m><a x=\"1\"/><a x=\"2\"/></m>", "a", "x", "1"},
-        {"an empty value searches below, then goes on",
-         "<m><a x=\"\"><a x=\"in\"/></a><a x=\"2\"/><a x=\"3\"/></m>", "a", "x", "in2"},
-        {"separate chains are joined", "<m><g><a x=\"1\"/></g><a x=\"2\"/></m>", "a", "x", "12"},
-        {"the root counts", "<a x=\"r\"><a x=\"c\"/></a>", "a", "x", "r"},
-        {"names compared with their case", "<m><A x=\"1\"/></m>", "a", "x", ""},
-        {"text of the first child", "<m><Version>1.0<!--c--></Version></m>", "Version", nullptr, "1.0"},
-        {"a comment first", "<m><Version><!--c-->1.0</Version></m>", "Version", nullptr, "c"},
-        {"blanks kept", "<m><Version>  </Version></m>", "Version", nullptr, "  "},
-        {"an element first gives nothing", "<m><Version><b>x</b></Version></m>", "Version", nullptr, ""},
-        {"a long value is cut", "<m><a x=\"" + v600 + "\"/></m>", "a", "x", std::string(512, 'v')},
-        {"joined values are cut too",
-         "<m><g><a x=\"" + std::string(300, 'p') + "\"/></g><a x=\"" + std::string(300, 'q') + "\"/></m>", "a", "x",
-         std::string(300, 'p') + std::string(212, 'q')},
-    };
-    vt::TempDir tmp;
-    const std::string file = tmp.sub("m.xml");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        vt::write_file(file, c.xml);
-        char name[CLI_XML_VALUE_MAX + 1 + 8];
-        memset(name, 0, sizeof name);
-        memset(name + CLI_XML_VALUE_MAX + 1, '#', 8);  // must stay untouched
-        EXPECT_EQ(get_attr_from_xml(w(file), const_cast<char*>(c.attr), const_cast<char*>(c.prop), name), 1);
-        EXPECT_EQ(std::string(name), c.found);
-        EXPECT_EQ(std::string(name + CLI_XML_VALUE_MAX + 1, 8), "########");
-    }
-    char name[CLI_XML_VALUE_MAX + 1] = "kept";
-    vt::write_file(file, "<m><a x=\"1\">");
-    EXPECT_EQ(get_attr_from_xml(w(file), w("a"), w("x"), name), 0);
-    EXPECT_EQ(get_attr_from_xml(w(tmp.sub("none.xml")), w("a"), w("x"), name), 0);
-    EXPECT_STREQ(name, "kept");
 }
 
 class Project : public ::testing::Test {

@@ -1,0 +1,17 @@
+// The delegated build command that vok_make hands to the installation's vok.
+#ifndef CLI_COMMAND_H
+#define CLI_COMMAND_H
+
+#include <stddef.h>
+
+// The delegated build command into cmd (size bytes, size > 0). The target id
+// and each value are inserted so that the command line splits back into
+// exactly these words by the Windows argument rules; the program path is
+// quoted when it holds a blank or a tab. Returns 0; -1 when the command would
+// not fit size - 1 characters; -2 when the program path holds a double quote,
+// which no command line can pass. cmd is empty on failure.
+int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
+                         const char* ops, const char* proj_path, const char* sdk_path,
+                         const char* app_id, const char* build_config);
+
+#endif

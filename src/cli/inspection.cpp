@@ -1,0 +1,172 @@
+// Project inspection: folders, manifest values and the build-data text.
+#include "cli/inspection.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli/console.h"
+#include "common/text.h"
+#include "common/vok_util.h"
+#include "config/layout.h"
+#include "platform/platform.h"
+#include "registry/manifest.h"
+
+namespace {
+
+const size_t CLI_DIR_SIZE = 1024;  // a folder read back from the system
+
+char cli_empty_text[] = "";
+
+// The absolute form of a folder that cannot be entered: made absolute against
+// the working directory and normalised as text, without a trailing separator.
+std::string normalise_as_text(const char* path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec) p = fs::path(path);
+    p = p.lexically_normal();
+    std::string s = p.string();
+    size_t root = p.root_path().string().size();
+    while (s.size() > root && (s.back() == '/' || s.back() == PLAT_SEP)) s.pop_back();
+    return s;
+}
+
+// Enters rel, reads the working directory back and returns to pwd.
+char* resolve_folder(const std::string& rel, const char* pwd) {
+    char buf[CLI_DIR_SIZE] = {0};
+    if (plat_chdir(rel.c_str()) == 0) {
+        int got = plat_getcwd(buf, sizeof buf);
+        plat_chdir(pwd);
+        if (got == 0) return copy_text(buf);
+    }
+    plat_chdir(pwd);
+    return copy_text(normalise_as_text(rel.c_str()).c_str());
+}
+
+bool does_exist(const std::string& path) { return does_file_exist(const_cast<char*>(path.c_str())) != 0; }
+
+}  // namespace
+
+char* get_project_path(char* pwd) { return resolve_folder(std::string(pwd) + "/..", pwd); }
+
+char* get_sdk_path(char* pwd) { return resolve_folder(std::string(get_install_dir()) + "/../..", pwd); }
+
+namespace {
+
+enum ManifestLookup { MANIFEST_VALUE_READ, NO_PROJECT, NO_MANIFEST, MANIFEST_UNREADABLE };
+
+// Reads tag/attr of the project's manifest (the reference project's, when one
+// is given) into value, and alt_tag/alt_attr when that is empty and alt_tag is
+// given. A missing project is an error, a missing manifest only information;
+// error_fmt (with the manifest path) reports a failed read.
+ManifestLookup read_manifest_value(const char* proj_path, const char* ref_proj_path, const char* tag,
+                                   const char* attr, const char* alt_tag, const char* alt_attr,
+                                   const char* error_fmt, char* value) {
+    if (!proj_path || is_empty(proj_path)) {
+        print_cli_error_fmt("Project does not exist: %s", proj_path);
+        return NO_PROJECT;
+    }
+    const char* dir = proj_path;
+    if (ref_proj_path && is_set_value(ref_proj_path)) {
+        if (!does_exist(ref_proj_path)) {
+            print_cli_error_fmt("Reference project does not exist: %s", ref_proj_path);
+            return NO_PROJECT;
+        }
+        dir = ref_proj_path;
+    }
+    std::string manifest = std::string(dir) + "/zavri-manifest.xml";
+    if (!does_exist(manifest)) {
+        print_cli_info_fmt("The zavri-manifest.xml file does not exist: %s", manifest.c_str());
+        return NO_MANIFEST;
+    }
+    char* path = const_cast<char*>(manifest.c_str());
+    if (!get_attr_from_xml(path, const_cast<char*>(tag), const_cast<char*>(attr), value) ||
+        (is_empty(value) && alt_tag &&
+         !get_attr_from_xml(path, const_cast<char*>(alt_tag), const_cast<char*>(alt_attr), value))) {
+        print_cli_error_fmt(error_fmt, path);
+        return MANIFEST_UNREADABLE;
+    }
+    return MANIFEST_VALUE_READ;
+}
+
+}  // namespace
+
+char* get_appid(char* proj_path, char* ref_proj_path) {
+    char id[CLI_XML_VALUE_MAX + 1] = {0};
+    ManifestLookup got = read_manifest_value(
+        proj_path, ref_proj_path, "ui-application", "appid", "service-application", "appid",
+        "Error is occurred while getting ID from zavri-manifest.xml file: %s", id);
+    if (got == NO_PROJECT) return NULL;
+    // An empty id is the constant too, so that callers never leak it.
+    if (got != MANIFEST_VALUE_READ || is_empty(id)) return cli_empty_text;
+    return copy_text(id);
+}
+
+char* get_project_name(char* proj_path) {
+    char name[CLI_XML_VALUE_MAX + 1] = {0};
+    if (read_manifest_value(proj_path, NULL, "UiApp", "Name", "DisplayName", NULL,
+                            "Error is occurred while getting Name from zavri-manifest.xml file: %s",
+                            name) != MANIFEST_VALUE_READ)
+        return NULL;
+    return copy_text(name);
+}
+
+char* get_project_version(char* proj_path) {
+    char version[CLI_XML_VALUE_MAX + 1] = {0};
+    if (read_manifest_value(proj_path, NULL, "Version", NULL, NULL, NULL,
+                            "Error is occurred while getting Version from zavri-manifest.xml file: %s",
+                            version) != MANIFEST_VALUE_READ)
+        return NULL;
+    return copy_text(version);
+}
+
+char* get_unittest_proj_path(char* proj_path) {
+    if (!proj_path) return copy_text("");
+    std::string workspace = std::string(proj_path) + "/..";
+    std::string unittest = std::string(proj_path) + "/unittest.xml";
+    std::string result;
+    char tested[CLI_XML_VALUE_MAX + 1] = {0};
+    if (does_exist(unittest) &&
+        get_attr_from_xml(const_cast<char*>(unittest.c_str()), const_cast<char*>("targetProject"), NULL, tested)) {
+        print_cli_info("This is unittest project");
+        if (is_empty(tested)) {
+            print_cli_error("Unittest target project is null. Pleases check unittest.xml file");
+            return NULL;
+        }
+        result = workspace + "/" + tested;
+    }
+    return copy_text(result.c_str());
+}
+
+void init_build_data(FILE* fin, char* ver, char* arch, char* tool_field, char* type) {
+    static const char* const keys[4] = {"PLATFORM_VER", "ARCHITECTURE", "TOOLCHAIN", "TYPE"};
+    char* fields[4] = {ver, arch, tool_field, type};
+    int flags[4] = {0, 0, 0, 0};
+    char line[1024];
+    while (fgets(line, sizeof line, fin)) {
+        char* piece = line;
+        while (piece) {
+            char* colon = strchr(piece, ':');
+            if (colon) *colon = '\0';
+            if (*piece) {
+                int key = -1;
+                for (int i = 0; i < 4 && key < 0; ++i)
+                    if (compare_str(piece, keys[i])) key = i;
+                if (key >= 0) {
+                    flags[key] = 1;
+                } else {
+                    for (int i = 0; i < 4; ++i) {
+                        if (!flags[i]) continue;
+                        if (is_empty(fields[i])) snprintf(fields[i], 1024, "%s", trim(piece));
+                        flags[i] = 0;
+                        break;
+                    }
+                }
+            }
+            piece = colon ? colon + 1 : NULL;
+        }
+    }
+}

@@ -1,0 +1,26 @@
+// Project inspection: the project and SDK folders, the manifest's values and
+// the build-data text.
+#ifndef CLI_INSPECTION_H
+#define CLI_INSPECTION_H
+
+#include <stdio.h>
+
+// Absolute folders as fresh copies: the parent of pwd, and the SDK
+// installation root (two levels above the installation folder). The working
+// directory is pwd again afterwards.
+char* get_project_path(char* pwd);
+char* get_sdk_path(char* pwd);
+
+// Manifest and unit-test file values; fresh copies, or NULL after an
+// "Error:"/"Info:" line. get_appid's empty answers are one constant empty
+// text, never to be freed: release an application id only when it is not empty.
+char* get_unittest_proj_path(char* proj_path);
+char* get_project_version(char* proj_path);
+char* get_project_name(char* proj_path);
+char* get_appid(char* proj_path, char* ref_proj_path);
+
+// Reads "KEY:value" build data from fin into the four fields (at least 1024
+// bytes each) that are still empty.
+void init_build_data(FILE* fin, char* ver, char* arch, char* tool_field, char* type);
+
+#endif

@@ -1,0 +1,128 @@
+// Target resolution from a platform request.
+#include "cli/resolution.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "catalogue/toolchain.h"
+#include "cli/console.h"
+#include "common/text.h"
+
+namespace {
+
+const size_t CLI_MSG_SIZE = 1024;
+
+string_list* add_to_list(string_list* list, const char* s) {
+    if (!list) return create_string_list(s);
+    return append_string_to_list(list, s);
+}
+
+bool equal_present(const char* value, const char* wanted) {
+    return value && wanted && compare_str(value, wanted);
+}
+
+// Composes the target id of a chosen pair, creating the target when missing.
+char* finish_target(const char* root_id, const char* toolchain_id) {
+    if (strlen(root_id) + 1 + strlen(toolchain_id) > CLI_TARGET_ID_MAX) {
+        char msg[CLI_MSG_SIZE];
+        snprintf(msg, sizeof msg, "Target ID is longer than %d characters.", CLI_TARGET_ID_MAX);
+        print_cli_error(msg);
+        return NULL;
+    }
+    char target_id[CLI_TARGET_ID_MAX + 1];
+    snprintf(target_id, sizeof target_id, "%s_%s", root_id, toolchain_id);
+    if (!is_target_available(target_id)) {
+        if (create_new_target(target_id, root_id, toolchain_id) != 0) return NULL;
+        print_cli_info_fmt("Target has created. [%s]", target_id);
+    }
+    return copy_text(target_id);
+}
+
+}  // namespace
+
+string_list* get_toolchain(char* name, char* arch, char* type) {
+    string_list* ids = get_all_available_toolchain_ids();
+    string_list* result = NULL;
+    for (string_list* it = ids; it; it = it->next) {
+        if (!it->str) continue;
+        char* tc_name = get_toolchain_name(it->str);
+        char* tc_arch = get_toolchain_architecture(it->str);
+        char* tc_type = get_toolchain_property_value(it->str, "PROJECT_TYPE");
+        if (equal_present(tc_name, name) && equal_present(tc_arch, arch) && equal_present(tc_type, type))
+            result = add_to_list(result, it->str);
+        free(tc_name);
+        free(tc_arch);
+        free(tc_type);
+    }
+    if (ids) remove_string_list(ids);
+    return result;
+}
+
+string_list* get_rootstrap_by_id(char* id) {
+    string_list* ids = get_all_available_rootstrap_ids(0);
+    string_list* result = NULL;
+    for (string_list* it = ids; it; it = it->next)
+        if (equal_present(it->str, id)) result = add_to_list(result, it->str);
+    if (ids) remove_string_list(ids);
+    return result;
+}
+
+string_list* get_rootstrap(char* name, char* ver, char* arch, char* tool_type) {
+    string_list* ids = get_all_available_rootstrap_ids(0);
+    string_list* result = NULL;
+    for (string_list* it = ids; it; it = it->next) {
+        if (!it->str) continue;
+        char* r_name = get_rootstrap_name(it->str);
+        char* r_ver = get_rootstrap_version(it->str);
+        char* r_arch = get_rootstrap_architecture(it->str);
+        char* r_type = get_rootstrap_support_toolchain_type(it->str);
+        if (equal_present(r_ver, ver) && equal_present(r_arch, arch) && equal_present(r_type, tool_type) &&
+            (!name || is_empty(name) || equal_present(r_name, name)))
+            result = add_to_list(result, it->str);
+        free(r_name);
+        free(r_ver);
+        free(r_arch);
+        free(r_type);
+    }
+    if (ids) remove_string_list(ids);
+    return result;
+}
+
+char* get_target(char* name, char* ver, char* arch, char* toolname, char* type) {
+    string_list* toolchains = get_toolchain(toolname, arch, type);
+    if (!toolchains) {
+        print_cli_error("Failed to get toolchain list.");
+        return NULL;
+    }
+    char* tc_type = get_toolchain_toolchain_type(toolchains->str);
+    string_list* rootstraps = get_rootstrap(name, ver, arch, tc_type);
+    char* result = NULL;
+    if (!rootstraps)
+        print_cli_error("Failed to get rootstrap list.");
+    else
+        result = finish_target(rootstraps->str, toolchains->str);
+    if (rootstraps) remove_string_list(rootstraps);
+    remove_string_list(toolchains);
+    free(tc_type);
+    return result;
+}
+
+char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* type) {
+    string_list* toolchains = get_toolchain(tool_name, arch, type);
+    if (!toolchains) {
+        print_cli_error("Failed to get toolchain list.");
+        return NULL;
+    }
+    string_list* rootstraps = get_rootstrap_by_id(root_id);
+    char* result = NULL;
+    if (!rootstraps)
+        print_cli_error("Failed to get rootstrap list.");
+    else
+        result = finish_target(root_id, toolchains->str);
+    if (rootstraps) remove_string_list(rootstraps);
+    remove_string_list(toolchains);
+    return result;
+}

@@ -1,0 +1,24 @@
+// Small text helpers every layer shares: bounded copies, heap copies and the
+// one reaction to running out of memory.
+#ifndef COMMON_TEXT_H
+#define COMMON_TEXT_H
+
+#include <stddef.h>
+
+// Prints "out of memory" on standard error and aborts: no caller can go on
+// without the memory it asked for.
+[[noreturn]] void out_of_memory(void);
+
+// malloc that never returns NULL (out_of_memory instead). The caller frees.
+void* must_alloc(size_t size);
+
+// Copies at most size-1 characters of src into dst (size > 0), always
+// terminated; the rest of a longer src is cut off.
+void copy_cut(char* dst, size_t size, const char* src);
+
+// Heap copy of s that the caller frees; s must not be NULL.
+char* copy_text(const char* s);
+// Heap copy of s that the caller frees, or NULL for NULL.
+char* copy_or_null(const char* s);
+
+#endif

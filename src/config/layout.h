@@ -1,0 +1,36 @@
+// Installation layout: the installation folder found from the running
+// executable, the folders and files below it, and the SDK folders above it.
+#ifndef CONFIG_LAYOUT_H
+#define CONFIG_LAYOUT_H
+
+#define VOK_PATH_SIZE 1025
+#define VOK_VALUE_SIZE 513
+#define VOK_CMD_SIZE 2049
+
+extern char vok_install_base_dir[VOK_PATH_SIZE];
+
+void set_install_base_dir(char* absolue_path);
+char* get_install_dir(void);
+
+// Folder queries: module buffers rewritten on every call; never freed.
+char* get_msys_base_dir(void);
+char* get_target_base_dir(void);
+char* get_toolchain_base_dir(void);
+char* get_rootstrap_base_dir(void);
+char* get_plugin_base_dir(void);
+char* get_tmp_dir(void);  // also creates the folder
+char* get_script_file(const char* program);
+char* get_vok_config_path(void);
+char* get_default_sdk_installed_path(void);
+char* get_default_sdk_data_path(void);
+
+// Module internals, exposed for the tests.
+void set_install_base_dir_from_execute_path(void);
+char* execute_filter_output(const char* cmd, const char* filter);  // module buffer or NULL
+void get_old_sdk_data_path(char* path);  // path: caller's 1025-byte buffer
+
+// Fresh copy the caller frees: name up to its last separator; NULL when the
+// name has no separator.
+char* dirname(char* name);
+
+#endif

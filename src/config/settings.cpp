@@ -1,0 +1,118 @@
+// Settings of the installation (vok.cfg) and the ids a target id joins.
+#include "config/settings.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/text.h"
+#include "common/vok_error.h"
+#include "common/vok_util.h"
+#include "config/config_common.h"
+#include "config/layout.h"
+
+#define KEY_DEFAULT_TARGET "VOK_DEFAULT_TARGET"
+#define KEY_PRINT_LEVEL "VOK_PRINT_LEVEL"
+
+static VOK_CFG vok_cfg;
+static int is_loaded = 0;
+
+void initialize_vok_configuration(void) {
+    set_install_base_dir_from_execute_path();
+    if (!does_file_exist(get_vok_config_path())) reset_default_target();
+}
+
+void unload_vok_config(void) {
+    is_loaded = 0;
+    vok_cfg.default_target[0] = '\0';
+    vok_cfg.print_level = 0;
+}
+
+int read_vok_config(void) {
+    if (is_loaded) return 0;
+    is_loaded = 1;
+    read_config_file(get_vok_config_path());
+    char* target = get_key_value_string(KEY_DEFAULT_TARGET);
+    if (target)
+        copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, trim(target));
+    else
+        vok_error(99, "can't read vok config default target", 0);
+    char* level = get_key_value_string(KEY_PRINT_LEVEL);
+    if (level) {
+        char buf[VOK_VALUE_SIZE];
+        copy_cut(buf, sizeof buf, trim(level));
+        vok_cfg.print_level = atoi(buf);
+    } else {
+        vok_cfg.print_level = 1;
+    }
+    return 0;
+}
+
+int set_default_target(char* target_id) {
+    copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
+    // Keep the other settings (the print level) that the file holds.
+    char* path = get_vok_config_path();
+    if (does_file_exist(path))
+        read_config_file(path);
+    else
+        initialize_config();
+    set_key_value_string(KEY_DEFAULT_TARGET, vok_cfg.default_target);
+    write_config_file(path);
+    return 0;
+}
+
+char* get_default_target(void) {
+    read_vok_config();
+    return vok_cfg.default_target;
+}
+
+int get_print_level(void) {
+    read_vok_config();
+    return vok_cfg.print_level;
+}
+
+int reset_default_target(void) {
+    vok_cfg.default_target[0] = '\0';
+    initialize_config();
+    set_key_value_string(KEY_DEFAULT_TARGET, "");
+    set_key_value_string(KEY_PRINT_LEVEL, "1");
+    write_config_file(get_vok_config_path());
+    return 0;
+}
+
+int is_default_target(char* target_id) {
+    return target_id && strcmp(target_id, get_default_target()) == 0 ? 1 : 0;
+}
+
+int does_default_target_exist(void) { return get_default_target()[0] ? 1 : 0; }
+
+char* get_string_part(char* src, char* delimiter, int index) {
+    char copy[VOK_VALUE_SIZE];
+    char field[VOK_VALUE_SIZE] = "";
+    copy_cut(copy, sizeof copy, src ? src : "");
+    const char* delims = delimiter ? delimiter : "";
+    const char* p = copy;
+    int n = 0;
+    while (*p) {
+        p += strspn(p, delims);
+        if (!*p) break;
+        size_t len = strcspn(p, delims);
+        if (n == index) {
+            memcpy(field, p, len);  // len <= 512: a piece of copy
+            field[len] = '\0';
+            break;
+        }
+        ++n;
+        p += len;
+    }
+    return copy_text(field);
+}
+
+char* get_rootstrap_id_from_target_id(char* target_id) {
+    char delim[] = "_";
+    return get_string_part(target_id, delim, 0);
+}
+
+char* get_toolchain_id_from_target_id(char* target_id) {
+    char delim[] = "_";
+    return get_string_part(target_id, delim, 1);
+}

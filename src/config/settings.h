@@ -1,0 +1,32 @@
+// Settings of the installation (vok.cfg): the default target and the print
+// level, loaded at the first query; and the two ids a target id joins.
+#ifndef CONFIG_SETTINGS_H
+#define CONFIG_SETTINGS_H
+
+#include "config/layout.h"
+
+typedef struct {
+    char default_target[VOK_VALUE_SIZE];
+    int print_level;
+} VOK_CFG;
+
+// Finds the installation folder and creates the settings file when missing.
+void initialize_vok_configuration(void);
+
+int read_vok_config(void);
+// Forgets the loaded settings, so the next query reads the settings file again.
+void unload_vok_config(void);
+
+int set_default_target(char* target_id);
+char* get_default_target(void);  // module buffer
+int get_print_level(void);
+int reset_default_target(void);
+int is_default_target(char* target_id);
+int does_default_target_exist(void);
+
+// Fresh copies the caller frees.
+char* get_string_part(char* src, char* delimiter, int index);
+char* get_rootstrap_id_from_target_id(char* target_id);
+char* get_toolchain_id_from_target_id(char* target_id);
+
+#endif

@@ -1,0 +1,18 @@
+// Reader of the project's own XML files (zavri-manifest.xml, unittest.xml):
+// the values of elements or attributes of one name, found anywhere below the
+// root.
+#ifndef REGISTRY_MANIFEST_H
+#define REGISTRY_MANIFEST_H
+
+#include "registry/plugin.h"
+
+// Longest value read from a project file.
+#define CLI_XML_VALUE_MAX 512
+
+// Appends the found values to name (CLI_XML_VALUE_MAX + 1 bytes, empty at the
+// start; a value that does not fit is cut). 1 when the file parsed, else 0.
+int get_attr_from_xml(char* xmlfile_path, char* attr, char* prop, char* name);
+// The search itself over a chain of sibling elements.
+void _get_attr_from_xml(plugin_tag* a_node, char* attr, char* prop, char* name);
+
+#endif

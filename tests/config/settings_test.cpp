@@ -1,0 +1,117 @@
+// Settings file: the default target, the print level, and target id parts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/vok_util.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "platform/platform.h"
+#include "test_install.h"
+
+namespace {
+
+std::string take(char* fresh) {
+    std::string s = fresh ? fresh : "<null>";
+    std::free(fresh);
+    return s;
+}
+
+TEST(Settings, DefaultTargetKeepsThePrintLevel) {
+    vt::TestInstall inst(2);
+    EXPECT_EQ(does_default_target_exist(), 0);
+    char empty[] = "", t1[] = "rs_tc", t2[] = "rs_tc2";
+    EXPECT_EQ(is_default_target(empty), 1);
+    EXPECT_EQ(is_default_target(t1), 0);
+
+    EXPECT_EQ(set_default_target(t1), 0);
+    const std::string& eol = vt::text_eol;
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=rs_tc" + eol + "VOK_PRINT_LEVEL=2" + eol);
+    EXPECT_STREQ(get_default_target(), "rs_tc");
+    EXPECT_EQ(does_default_target_exist(), 1);
+    EXPECT_EQ(is_default_target(t1), 1);
+    EXPECT_EQ(is_default_target(t2), 0);
+    EXPECT_EQ(get_print_level(), 2);
+
+    unload_vok_config();  // as the next process would
+    EXPECT_STREQ(get_default_target(), "rs_tc");
+    EXPECT_EQ(get_print_level(), 2);
+
+    EXPECT_EQ(reset_default_target(), 0);
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=" + eol + "VOK_PRINT_LEVEL=1" + eol);
+    EXPECT_STREQ(get_default_target(), "");
+    EXPECT_EQ(get_print_level(), 2);  // the running process keeps its level
+}
+
+TEST(Settings, LoadingTheFile) {
+    vt::TestInstall inst;
+    struct {
+        const char* content;
+        const char* target;
+        int level;
+    } cases[] = {
+        {"VOK_DEFAULT_TARGET= a_b \nVOK_PRINT_LEVEL= 2\n", "a_b", 2},
+        {"VOK_PRINT_LEVEL=0\n", "", 0},
+        {"VOK_DEFAULT_TARGET=x\n", "x", 1},
+        {"VOK_DEFAULT_TARGET=x\nVOK_PRINT_LEVEL=abc\n", "x", 0},
+        {"VOK_PRINT_LEVEL=3x\n", "", 3},
+        {"", "", 1},
+    };
+    for (const auto& c : cases) {
+        vt::write_file(inst.cfg(), c.content);
+        unload_vok_config();
+        testing::internal::CaptureStdout();
+        EXPECT_STREQ(get_default_target(), c.target) << c.content;
+        EXPECT_EQ(get_print_level(), c.level) << c.content;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.content;
+    }
+}
+
+using SettingsDeathTest = testing::Test;
+
+TEST(SettingsDeathTest, UnreadableSettingsFileQuitsSilently) {
+    vt::TestInstall inst;
+    vt::fs::remove(inst.cfg());
+    unload_vok_config();
+    EXPECT_EXIT((vt::stdout_to_stderr(), get_print_level()), testing::ExitedWithCode(1), "^$");
+}
+
+TEST(Ids, StringPartsAndTargetIds) {
+    struct {
+        const char* src;
+        const char* delim;
+        int index;
+        const char* want;
+    } parts[] = {
+        {"a_b_c", "_", 0, "a"},  {"a_b_c", "_", 2, "c"},  {"a_b_c", "_", 3, ""},
+        {"__a__b_", "_", 1, "b"}, {"a b\tc", " \t", 2, "c"}, {"", "_", 0, ""},
+        {"abc", "", 0, "abc"},   {"a-b_c", "_-", 1, "b"},
+    };
+    for (const auto& c : parts) {
+        char src[32], delim[8];
+        snprintf(src, sizeof src, "%s", c.src);
+        snprintf(delim, sizeof delim, "%s", c.delim);
+        EXPECT_EQ(take(get_string_part(src, delim, c.index)), c.want) << c.src << " " << c.index;
+    }
+    std::string lng(600, 'x');
+    char delim[] = "_";
+    EXPECT_EQ(take(get_string_part(&lng[0], delim, 0)), std::string(512, 'x'));
+
+    struct {
+        const char* target;
+        const char* rootstrap;
+        const char* toolchain;
+    } ids[] = {
+        {"rs_tc", "rs", "tc"}, {"rs_tc_more", "rs", "tc"}, {"solo", "solo", ""}, {"__rs__tc", "rs", "tc"},
+    };
+    for (const auto& c : ids) {
+        char t[32];
+        snprintf(t, sizeof t, "%s", c.target);
+        EXPECT_EQ(take(get_rootstrap_id_from_target_id(t)), c.rootstrap) << c.target;
+        EXPECT_EQ(take(get_toolchain_id_from_target_id(t)), c.toolchain) << c.target;
+    }
+}
+
+}  // namespace
