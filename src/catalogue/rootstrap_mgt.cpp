@@ -6,8 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/vok_error.h"
+#include "common/output.h"
 #include "catalogue/rootstrap.h"
-#include "common/vok_util.h"
 #include "config/expansion.h"
 
 static rootstrap* rootstrap_list = NULL;
@@ -23,7 +24,11 @@ static void push(string_list** head, string_list** tail, const char* s) {
     list_link(*head, *tail, create_string_list(s));
 }
 
+// Error 3 names a rootstrap that does not exist; the ids follow it.
+static void list_rootstraps_after_error(void) { display_rootstrap_list(0); }
+
 void initialize_rootstrap_mgt(void) {
+    set_error_listing(3, list_rootstraps_after_error);
     plugin_list* list = get_plugin_list("rootstrapDefinition");
     for (plugin_list* p = list; p; p = p->next) {
         rootstrap* r = load_rootstrap_from_plugin(p);

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/vok_error.h"
+#include "common/output.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
@@ -140,6 +142,7 @@ plugin* create_target_plugin(target* t) {
 // ---- catalogue ----
 
 void initialize_target_mgt(void) {
+    set_error_listing(7, display_target_list);  // error 7: no such target
     plugin_list* list = get_plugin_list("targetDefinition");
     for (plugin_list* p = list; p; p = p->next) {
         target* t = load_target_from_plugin(p);

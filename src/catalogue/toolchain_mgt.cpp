@@ -7,8 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/vok_error.h"
+#include "common/output.h"
 #include "catalogue/toolchain.h"
-#include "common/vok_util.h"
 #include "config/expansion.h"
 
 static toolchain* toolchain_list = NULL;
@@ -167,6 +168,7 @@ void print_action_variable_list(toolchain* t, const char* action_cmd) {
 // ---- catalogue ----
 
 void initialize_toolchain_mgt(void) {
+    set_error_listing(4, display_toolchain_list);  // error 4: no such toolchain
     plugin_list* list = get_plugin_list("toolchainDefinition");
     for (plugin_list* p = list; p; p = p->next) {
         toolchain* t = load_toolchain_from_plugin(p);

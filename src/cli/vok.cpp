@@ -5,12 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/output.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
 #include "common/vok_error.h"
 #include "common/vok_types.h"
-#include "common/vok_util.h"
 #include "config/config_common.h"
 #include "config/layout.h"
 #include "config/settings.h"

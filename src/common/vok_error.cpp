@@ -1,13 +1,11 @@
-// The numbered error catalogue.
+// The numbered error catalogue and the usage texts.
 #include "common/vok_error.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "catalogue/rootstrap.h"
-#include "catalogue/target.h"
-#include "catalogue/toolchain.h"
-#include "common/vok_util.h"
+#include "common/output.h"
 
 static const char* const messages[] = {
     NULL,
@@ -44,6 +42,24 @@ static const char* const messages[] = {
 };
 static const int message_count = (int)(sizeof messages / sizeof messages[0]);
 
+static const char create_usage[] =
+    "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>";
+static const char remove_usage[] = "vok remove {all|<target-plugin-id>}";
+static const char select_usage[] = "vok select <target-plugin-id>";
+static const char list_usage[] = "vok list [target|tool|root|*all]";
+static const char show_usage[] =
+    "vok show [<target-plugin-id>|target <target-plugin-id>|tool <toolchain-plugin-id>|root "
+    "<rootstrap-plugin-id>]";
+static const char action_usage[] = "vok action <target-plugin-id> -- <action-name> <arguments>";
+static const char query_usage[] = "vok query <target-plugin-id> <action-name>";
+
+// Listings after errors 3, 4 and 7, by error number.
+static error_listing listings[8] = {};
+
+void set_error_listing(int no, error_listing listing) {
+    if (no == 3 || no == 4 || no == 7) listings[no] = listing;
+}
+
 static const struct {
     const char* name;
     USAGE_TYPE type;
@@ -70,8 +86,32 @@ void vok_error(int no, const char* arg, int quit) {
         VOK_PRINTF(1, messages[no], text);
     else
         VOK_PRINTF(1, "INTERNAL ERROR %s\n", text);
-    if (no == 3) display_rootstrap_list(0);
-    if (no == 4) display_toolchain_list();
-    if (no == 7) display_target_list();
+    if ((no == 3 || no == 4 || no == 7) && listings[no]) listings[no]();
     if (quit) exit(1);
+}
+
+void print_usage(USAGE_TYPE usage_type) {
+    const char* one = NULL;
+    switch (usage_type) {
+        case USAGE_ALL: break;
+        case USAGE_CREATE: one = create_usage; break;
+        case USAGE_REMOVE: one = remove_usage; break;
+        case USAGE_SELECT: one = select_usage; break;
+        case USAGE_LIST: one = list_usage; break;
+        case USAGE_SHOW: one = show_usage; break;
+        case USAGE_ACTION: one = action_usage; break;
+        case USAGE_QUERY: one = query_usage; break;
+        default: break;
+    }
+    VOK_PRINTF(1, "usage\n");
+    if (usage_type == USAGE_ALL) {
+        const char* all[] = {create_usage, remove_usage, select_usage,
+                             list_usage,   show_usage,   action_usage};
+        for (const char* text : all) VOK_PRINTF(1, "%s\n", text);
+    } else if (one) {
+        VOK_PRINTF(1, "%s\n", one);
+    } else {
+        vok_error(99, "unknown usage", 1);
+    }
+    exit(1);
 }

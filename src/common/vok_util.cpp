@@ -1,29 +1,16 @@
-// Levelled output, usage texts, file and path utilities.
+// File and path utilities.
 #include "common/vok_util.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/output.h"
 #include "common/vok_error.h"
-#include "config/layout.h"
-#include "config/settings.h"
 #include "platform/platform.h"
 
 #define PATH_BUF 1025
 #define DELETE_CMD_BUF 255
-
-static const char create_usage[] =
-    "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>";
-static const char remove_usage[] = "vok remove {all|<target-plugin-id>}";
-static const char select_usage[] = "vok select <target-plugin-id>";
-static const char list_usage[] = "vok list [target|tool|root|*all]";
-static const char show_usage[] =
-    "vok show [<target-plugin-id>|target <target-plugin-id>|tool <toolchain-plugin-id>|root "
-    "<rootstrap-plugin-id>]";
-static const char action_usage[] = "vok action <target-plugin-id> -- <action-name> <arguments>";
-static const char query_usage[] = "vok query <target-plugin-id> <action-name>";
 
 static char current_path[1024];
 static char unix_path_buf[PATH_BUF];
@@ -42,40 +29,6 @@ static void copy_cut(char* dst, size_t size, const char* src) {
     if (len >= size) len = size - 1;
     memcpy(dst, src, len);
     dst[len] = '\0';
-}
-
-void print_usage(USAGE_TYPE usage_type) {
-    const char* one = NULL;
-    switch (usage_type) {
-        case USAGE_ALL: break;
-        case USAGE_CREATE: one = create_usage; break;
-        case USAGE_REMOVE: one = remove_usage; break;
-        case USAGE_SELECT: one = select_usage; break;
-        case USAGE_LIST: one = list_usage; break;
-        case USAGE_SHOW: one = show_usage; break;
-        case USAGE_ACTION: one = action_usage; break;
-        case USAGE_QUERY: one = query_usage; break;
-        default: break;
-    }
-    VOK_PRINTF(1, "usage\n");
-    if (usage_type == USAGE_ALL) {
-        const char* all[] = {create_usage, remove_usage, select_usage,
-                             list_usage,   show_usage,   action_usage};
-        for (const char* text : all) VOK_PRINTF(1, "%s\n", text);
-    } else if (one) {
-        VOK_PRINTF(1, "%s\n", one);
-    } else {
-        vok_error(99, "unknown usage", 1);
-    }
-    exit(1);
-}
-
-void VOK_PRINTF(int level, const char* fmt, ...) {
-    if (get_print_level() < level) return;
-    va_list ap;
-    va_start(ap, fmt);
-    vprintf(fmt, ap);
-    va_end(ap);
 }
 
 char* trim(char* str) {
@@ -167,15 +120,6 @@ int remove_directory(char* path) { return run_delete(PLAT_REMOVE_DIR_FMT, path);
 int remove_file(char* path) { return run_delete(PLAT_REMOVE_FILE_FMT, path); }
 
 int is_full_path(char* path) { return path && plat_is_full_path(path) ? 1 : 0; }
-
-void get_tool_full_path(char* full_path, char* src_path) {
-    int n;
-    if (is_full_path(src_path))
-        n = snprintf(full_path, PATH_BUF, "%s", src_path);
-    else
-        n = snprintf(full_path, PATH_BUF, "%s/%s", get_toolchain_base_dir(), src_path);
-    if (n < 0 || n >= PATH_BUF) full_path[0] = '\0';  // a cut tool path names another program
-}
 
 int get_base_dir(char* path, char* base_dir) {
     char local[PATH_BUF];

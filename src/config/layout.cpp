@@ -166,6 +166,15 @@ char* get_script_file(const char* program) {
     return format_path(vok_script_file, fmt, tmp, name);
 }
 
+void get_tool_full_path(char* full_path, char* src_path) {
+    int n;
+    if (is_full_path(src_path))
+        n = snprintf(full_path, VOK_PATH_SIZE, "%s", src_path);
+    else
+        n = snprintf(full_path, VOK_PATH_SIZE, "%s/%s", get_toolchain_base_dir(), src_path);
+    if (n < 0 || n >= VOK_PATH_SIZE) full_path[0] = '\0';  // a cut tool path names another program
+}
+
 char* get_vok_config_path(void) { return format_path(vok_config_path, "%s/vok.cfg", get_install_dir()); }
 
 char* get_default_sdk_installed_path(void) {

@@ -21,6 +21,9 @@ char* get_plugin_base_dir(void);
 char* get_tmp_dir(void);  // also creates the folder
 char* get_script_file(const char* program);
 char* get_vok_config_path(void);
+// A tool's path: src_path when full, else below the toolchains folder.
+// full_path: 1025 bytes; empty when the path would not fit.
+void get_tool_full_path(char* full_path, char* src_path);
 char* get_default_sdk_installed_path(void);
 char* get_default_sdk_data_path(void);
 

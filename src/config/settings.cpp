@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/output.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
@@ -15,6 +16,10 @@
 
 static VOK_CFG vok_cfg;
 static int is_loaded = 0;
+
+// Levelled output reads the print level from here, loading the settings at
+// the first message; registered as soon as this module is in the program.
+[[maybe_unused]] static const bool print_level_registered = (set_print_level_provider(get_print_level), true);
 
 void initialize_vok_configuration(void) {
     set_install_base_dir_from_execute_path();

@@ -1,8 +1,12 @@
-// Tag references of "tag" inputs: splitting "id:name:attr:attr_value:find_attr".
+// Inputs of a step: their records and loading from an `execute` element, and
+// splitting the tag references of "tag" inputs ("id:name:attr:attr_value:find_attr").
 #include "engine/execute_input.h"
 
 #include <cstdlib>
 #include <cstring>
+
+#include "common/text.h"
+#include "common/vok_types.h"
 
 namespace {
 
@@ -46,4 +50,40 @@ void remove_execute_tag_value(execute_tag_value* value) {
     std::free(value->attr_value);
     std::free(value->find_attr);
     std::free(value);
+}
+
+execute_input* create_execute_input(const char* type, const char* value) {
+    execute_input* in = static_cast<execute_input*>(calloc(1, sizeof(execute_input)));
+    in->type = copy_or_null(type);
+    in->value = copy_or_null(value);
+    return in;
+}
+
+execute_input* append_execute_input_list(execute_input* list, execute_input* src) {
+    return list_append(list, src);
+}
+
+void remove_execute_input_list(execute_input* list) {
+    while (list) {
+        execute_input* next = list->next;
+        free(list->type);
+        free(list->value);
+        free(list);
+        list = next;
+    }
+}
+
+execute_input* load_execute_input_list_from_plugin(plugin_tag* execute_tag) {
+    execute_input* head = NULL;
+    execute_input* tail = NULL;
+    for (plugin_tag* t = first_plugin_subtag(execute_tag, "input"); t;
+         t = next_plugin_subtag(t, "input")) {
+        char* type = get_plugin_tag_attribute(t, "type");
+        char* value = get_plugin_tag_attribute(t, "value");
+        execute_input* in = create_execute_input(type, value);
+        list_link(head, tail, in);
+        free(type);
+        free(value);
+    }
+    return head;
 }

@@ -1,4 +1,4 @@
-// The numbered error catalogue.
+// The numbered error catalogue and the usage texts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +97,30 @@ TEST(ErrorCatalogueDeathTest, QuittingReportsEndWithStatusOne) {
             << c.no << " " << c.arg;
     inst.set_print_level(0);
     EXPECT_EXIT((vt::stdout_to_stderr(), vok_error(1, "x", 1)), testing::ExitedWithCode(1), "^$");
+}
+
+using UsageDeathTest = testing::Test;
+
+TEST(UsageDeathTest, PrintsTheTextsAndQuits) {
+    vt::TestInstall inst;
+    const std::string create = "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>\n";
+    const std::string remove = "vok remove \\{all\\|<target-plugin-id>\\}\n";
+    const std::string action = "vok action <target-plugin-id> -- <action-name> <arguments>\n";
+    struct {
+        USAGE_TYPE type;
+        std::string want;
+    } cases[] = {
+        {USAGE_ALL, "^usage\n" + create + remove + "vok select <target-plugin-id>\nvok list \\[target\\|tool\\|root\\|\\*all\\]\n"
+                    "vok show \\[<target-plugin-id>\\|target <target-plugin-id>\\|tool <toolchain-plugin-id>\\|root "
+                    "<rootstrap-plugin-id>\\]\n" + action + "$"},
+        {USAGE_REMOVE, "^usage\n" + remove + "$"},
+        {USAGE_QUERY, "^usage\nvok query <target-plugin-id> <action-name>\n$"},
+        {static_cast<USAGE_TYPE>(42), "^usage\nINTERNAL ERROR unknown usage\n$"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(c.type)), testing::ExitedWithCode(1), c.want) << c.type;
+    inst.set_print_level(0);
+    EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(USAGE_ALL)), testing::ExitedWithCode(1), "^$");
 }
 
 }  // namespace

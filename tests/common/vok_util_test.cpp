@@ -1,4 +1,4 @@
-// Levelled output, usage texts, file and path utilities.
+// File and path utilities.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,30 +105,18 @@ TEST(Paths, OverlongInputsUseTheirFirst1024Characters) {
     EXPECT_EQ(std::string(out), first);
 }
 
-TEST(Paths, FullPathsAndToolPaths) {
-    vt::TestInstall inst;
-    char full[1025];
+TEST(Paths, FullPaths) {
     char rel_path[] = "gcc-9/bin/gcc";
 #ifdef _WIN32  // full paths carry a drive letter there
     char win_path[] = "C:\\t\\gcc";
     EXPECT_EQ(is_full_path(win_path), 1);
-    get_tool_full_path(full, win_path);
-    EXPECT_STREQ(full, win_path);
 #else
     char abs_path[] = "/opt/tool/bin/gcc";
     EXPECT_EQ(is_full_path(abs_path), 1);
-    get_tool_full_path(full, abs_path);
-    EXPECT_STREQ(full, abs_path);
     char drive[] = "C:\\t";
     EXPECT_EQ(is_full_path(drive), 0);
 #endif
     EXPECT_EQ(is_full_path(rel_path), 0);
-    get_tool_full_path(full, rel_path);
-    EXPECT_EQ(std::string(full), inst.dir() + "/toolchains/gcc-9/bin/gcc");
-
-    std::string huge(1020, 'x');
-    get_tool_full_path(full, &huge[0]);
-    EXPECT_STREQ(full, "");  // refused rather than cut to another program
 }
 
 TEST(Files, ExistenceAndFolders) {
@@ -231,46 +219,6 @@ TEST(Files, RemoveRefusesPathsItCannotQuoteWhole) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(vt::exists(p), len != 254) << len;
     }
-}
-
-TEST(Output, PrintLevels) {
-    vt::TestInstall inst;
-    struct {
-        int print_level;
-        std::string want;
-    } cases[] = {{0, ""}, {1, "one 1\n"}, {2, "one 1\ntwo\n"}, {3, "one 1\ntwo\n"}};
-    for (const auto& c : cases) {
-        inst.set_print_level(c.print_level);
-        testing::internal::CaptureStdout();
-        VOK_PRINTF(1, "one %d\n", 1);
-        VOK_PRINTF(2, "two\n");
-        VOK_PRINTF(3, "%s", "");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want) << c.print_level;
-    }
-}
-
-using UsageDeathTest = testing::Test;
-
-TEST(UsageDeathTest, PrintsTheTextsAndQuits) {
-    vt::TestInstall inst;
-    const std::string create = "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>\n";
-    const std::string remove = "vok remove \\{all\\|<target-plugin-id>\\}\n";
-    const std::string action = "vok action <target-plugin-id> -- <action-name> <arguments>\n";
-    struct {
-        USAGE_TYPE type;
-        std::string want;
-    } cases[] = {
-        {USAGE_ALL, "^usage\n" + create + remove + "vok select <target-plugin-id>\nvok list \\[target\\|tool\\|root\\|\\*all\\]\n"
-                    "vok show \\[<target-plugin-id>\\|target <target-plugin-id>\\|tool <toolchain-plugin-id>\\|root "
-                    "<rootstrap-plugin-id>\\]\n" + action + "$"},
-        {USAGE_REMOVE, "^usage\n" + remove + "$"},
-        {USAGE_QUERY, "^usage\nvok query <target-plugin-id> <action-name>\n$"},
-        {static_cast<USAGE_TYPE>(42), "^usage\nINTERNAL ERROR unknown usage\n$"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(c.type)), testing::ExitedWithCode(1), c.want) << c.type;
-    inst.set_print_level(0);
-    EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(USAGE_ALL)), testing::ExitedWithCode(1), "^$");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/vok_util.h"
 #include "config/config_common.h"
 #include "test_install.h"
 

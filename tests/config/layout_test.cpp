@@ -232,4 +232,25 @@ TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
 }
 #endif
 
+TEST(Layout, ToolPathsAreFullOrBelowTheToolchainsFolder) {
+    vt::TestInstall inst;
+    char full[1025];
+    char rel_path[] = "gcc-9/bin/gcc";
+#ifdef _WIN32  // full paths carry a drive letter there
+    char win_path[] = "C:\\t\\gcc";
+    get_tool_full_path(full, win_path);
+    EXPECT_STREQ(full, win_path);
+#else
+    char abs_path[] = "/opt/tool/bin/gcc";
+    get_tool_full_path(full, abs_path);
+    EXPECT_STREQ(full, abs_path);
+#endif
+    get_tool_full_path(full, rel_path);
+    EXPECT_EQ(std::string(full), inst.dir() + "/toolchains/gcc-9/bin/gcc");
+
+    std::string huge(1020, 'x');
+    get_tool_full_path(full, &huge[0]);
+    EXPECT_STREQ(full, "");  // refused rather than cut to another program
+}
+
 }  // namespace

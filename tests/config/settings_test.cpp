@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/vok_util.h"
-#include "config/layout.h"
 #include "config/settings.h"
 #include "platform/platform.h"
 #include "test_install.h"
