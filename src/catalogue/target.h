@@ -3,6 +3,8 @@
 #ifndef TARGET_H
 #define TARGET_H
 
+#include <string>
+
 #include "common/vok_types.h"
 #include "registry/plugin.h"
 
@@ -33,7 +35,9 @@ int is_valid_target_name(const char* target_id);
 // 0 on success; -1 when the descriptor was not produced or the id cannot be a
 // file name.
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
-int remove_target_xml(const char* target_id);
+// Deletes <plugin folder>/<target_id>.xml: 0 when it is gone, -1 when it
+// stays or the id cannot be a file name; *why (when given) then says why.
+int remove_target_xml(const char* target_id, std::string* why = NULL);
 // The catalogue's record, or NULL.
 target* search_target_id(const char* target_id);
 

@@ -237,10 +237,19 @@ int create_new_target(const char* target_id, const char* rootstrap_id, const cha
 
 // Refuses an id that is not a plain file name, so that nothing outside the
 // plugin folder can be deleted.
-int remove_target_xml(const char* target_id) {
-    if (!is_plain_file_name(target_id)) return -1;
+int remove_target_xml(const char* target_id, std::string* why) {
+    if (!is_plain_file_name(target_id)) {
+        if (why) *why = "the id cannot be a file name";
+        return -1;
+    }
     char path[TARGET_PATH_SIZE - 1];
     int n = snprintf(path, sizeof path, "%s%c%s.xml", get_plugin_base_dir(), PLAT_SEP, target_id);
-    if (n < 0 || n >= static_cast<int>(sizeof path)) return -1;
-    return remove_file(path);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) {
+        if (why) *why = "path too long";
+        return -1;
+    }
+    std::string reason;
+    if (remove_file(path, &reason) == 0) return 0;
+    if (why) *why = std::string(path) + ": " + reason;
+    return -1;
 }

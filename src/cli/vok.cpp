@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "common/output.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
@@ -149,10 +151,10 @@ void require_own_descriptor(const char* target_id) {
 }
 
 void remove_one_target(const char* target_id) {
-    if (remove_target_xml(target_id) != 0) {
-        char msg[VOK_PATH_SIZE];
-        snprintf(msg, sizeof msg, "can't remove the descriptor of target \"%s\"", target_id);
-        vok_error(99, msg, 1);
+    std::string why;
+    if (remove_target_xml(target_id, &why) != 0) {
+        std::string msg = std::string("can't remove the descriptor of target \"") + target_id + "\": " + why;
+        vok_error(99, msg.c_str(), 1);
     }
     // Clearing only the default keeps the file's other settings (print level).
     char none[] = "";

@@ -5,12 +5,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "common/output.h"
 #include "common/vok_error.h"
 #include "platform/platform.h"
 
 #define PATH_BUF 1025
-#define DELETE_CMD_BUF 255
 
 static char current_path[1024];
 static char unix_path_buf[PATH_BUF];
@@ -99,25 +100,29 @@ void make_directory(char* path) {
     }
 }
 
-// Forms and runs a delete command; refuses what it cannot quote safely.
-static int run_delete(const char* fmt, const char* path) {
-    if (!path || strchr(path, '"')) return -1;
-    size_t len = strlen(path);
-    // Under the runtime's splitting rules trailing backslashes would escape
-    // the closing quote and name another file.
-    if (PLAT_SEP == '/' && len > 0 && path[len - 1] == '\\') return -1;
-    char cmd[DELETE_CMD_BUF];
-    int n = snprintf(cmd, sizeof cmd, fmt, path);
-    if (n < 0 || (size_t)n >= sizeof cmd) return -1;  // a cut path deletes another file
-    VOK_PRINTF(2, "CMD : %s\n", cmd);
-    int status = plat_run_delete_command(cmd);
+// Deletes through the OS call; the trace shows the command a user would type
+// for it. A path holding a double quote is refused: that command could not
+// name it.
+static int run_delete(const char* fmt, int (*remove)(const char*, std::string*), const char* path,
+                      std::string* why) {
+    if (!path || strchr(path, '"')) {
+        if (why) *why = "the path holds a double quote";
+        return -1;
+    }
+    std::string shown(strlen(fmt) + strlen(path), '\0');
+    snprintf(&shown[0], shown.size() + 1, fmt, path);
+    shown.resize(strlen(shown.c_str()));
+    VOK_PRINTF(2, "CMD : %s\n", shown.c_str());
+    int status = remove(path, why);
     VOK_PRINTF(2, "return : %d\n", status);
     return status;
 }
 
-int remove_directory(char* path) { return run_delete(PLAT_REMOVE_DIR_FMT, path); }
+int remove_directory(char* path, std::string* why) {
+    return run_delete(PLAT_REMOVE_DIR_FMT, plat_remove_tree, path, why);
+}
 
-int remove_file(char* path) { return run_delete(PLAT_REMOVE_FILE_FMT, path); }
+int remove_file(char* path, std::string* why) { return run_delete(PLAT_REMOVE_FILE_FMT, plat_remove_file, path, why); }
 
 int is_full_path(char* path) { return path && plat_is_full_path(path) ? 1 : 0; }
 

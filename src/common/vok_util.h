@@ -2,13 +2,20 @@
 #ifndef VOK_UTIL_H
 #define VOK_UTIL_H
 
+#include <stddef.h>
+
+#include <string>
+
 char* trim(char* str);
 void remove_extension(char* file_name, char* file_name2);  // file_name2: 1025 bytes
 int does_file_exist(char* path);
 int is_directory(char* path);
 void make_directory(char* path);
-int remove_directory(char* path);  // status of the delete command; -1 refused
-int remove_file(char* path);
+// Delete a folder with everything in it, or a file, through the OS: 0 when it
+// is gone (also when there was none), -1 when it stays, with the reason in
+// *why when given. A path holding a double quote is refused (-1).
+int remove_directory(char* path, std::string* why = NULL);
+int remove_file(char* path, std::string* why = NULL);
 int is_full_path(char* path);
 int get_base_dir(char* path, char* base_dir);               // base_dir: 1025 bytes
 char* get_unix_path(const char* absolue_path);              // fresh copy

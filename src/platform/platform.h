@@ -49,13 +49,19 @@ void plat_split_command_line(const char* cmdline, std::vector<std::string>* word
 // own output stays in order with the program's.
 int plat_run(const char* cmdline);
 
-// Delete commands for remove_file/remove_directory, with one "%s" for the
-// path inside double quotes: "del \"%s\" /f/q" and "rmdir \"%s\" /s/q" on
-// Windows, "rm -f \"%s\"" and "rm -rf \"%s\"" on POSIX. The runner returns
-// the status as plat_run does (on Windows through cmd.exe /C).
+// Deletes a file through the OS, a read-only one too. 0 when the file is
+// gone, also when there was none; -1 when it stays (a folder stays: it is no
+// file), with the OS's reason in *why when why is not NULL.
+int plat_remove_file(const char* path, std::string* why);
+// Deletes a folder and everything in it through the OS, with the results of
+// plat_remove_file; a path that is no folder stays (-1). A link, inside or
+// the path itself, is removed and never followed.
+int plat_remove_tree(const char* path, std::string* why);
+// The delete commands a user would type for the same, with one "%s" for the
+// path inside double quotes, for the trace: "del \"%s\" /f/q" and
+// "rmdir \"%s\" /s/q" on Windows, "rm -f \"%s\"" and "rm -rf \"%s\"" on POSIX.
 extern const char PLAT_REMOVE_FILE_FMT[];
 extern const char PLAT_REMOVE_DIR_FMT[];
-int plat_run_delete_command(const char* cmd);
 
 // The user's local application-data folder, into buf. Returns 0, or -1 when
 // it cannot be found (the caller then uses its fixed fallback). On POSIX:

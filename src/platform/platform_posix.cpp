@@ -103,7 +103,60 @@ int plat_run(const char* cmdline) {
     return wait_for(pid);
 }
 
-int plat_run_delete_command(const char* cmd) { return plat_run(cmd); }
+// Sets *why to the text of errno value e (prefixed with the path when it is
+// not the one the caller named) and returns -1.
+static int remove_failed(int e, const std::string& path, const char* named, std::string* why) {
+    if (why) *why = (path == named ? std::string() : path + ": ") + strerror(e);
+    return -1;
+}
+
+// Deletes path, which lstat saw as st, with everything below it; goes on past
+// a failure and reports the first.
+static int remove_entry(const std::string& path, const struct stat& st, const char* named,
+                        std::string* why) {
+    if (!S_ISDIR(st.st_mode)) {
+        if (unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
+        return remove_failed(errno, path, named, why);
+    }
+    DIR* d = opendir(path.c_str());
+    if (!d) return errno == ENOENT ? 0 : remove_failed(errno, path, named, why);
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    closedir(d);
+    int result = 0;
+    for (const std::string& name : names) {
+        std::string child = path + "/" + name;
+        struct stat cst;
+        if (lstat(child.c_str(), &cst) != 0) {
+            if (errno != ENOENT && result == 0) result = remove_failed(errno, child, named, why);
+            continue;
+        }
+        if (remove_entry(child, cst, named, result == 0 ? why : nullptr) != 0) result = -1;
+    }
+    if (rmdir(path.c_str()) != 0 && errno != ENOENT && result == 0)
+        result = remove_failed(errno, path, named, why);
+    return result;
+}
+
+int plat_remove_file(const char* path, std::string* why) {
+    if (!path || !*path) return remove_failed(ENOENT, "", "", why);
+    if (unlink(path) == 0 || errno == ENOENT) return 0;
+    return remove_failed(errno, path, path, why);
+}
+
+int plat_remove_tree(const char* path, std::string* why) {
+    if (!path || !*path) return remove_failed(ENOENT, "", "", why);
+    // "link/" would name the folder a link points to, not the link.
+    std::string dir = path;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir == "/") return remove_failed(EPERM, dir, path, why);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0) return errno == ENOENT ? 0 : remove_failed(errno, dir, path, why);
+    if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return remove_failed(ENOTDIR, dir, path, why);
+    return remove_entry(dir, st, dir.c_str(), why);
+}
 
 int plat_local_appdata_dir(char* buf, size_t size) {
     const char* xdg = getenv("XDG_DATA_HOME");

@@ -19,6 +19,35 @@ const char PLAT_REMOVE_FILE_FMT[] = "del \"%s\" /f/q";
 const char PLAT_REMOVE_DIR_FMT[] = "rmdir \"%s\" /s/q";
 const char PLAT_FALLBACK_SDK_DATA_DIR[] = "C:\\zavri-sdk-data";
 
+// Text inside the system is UTF-8; the OS's wide calls take UTF-16. A text
+// that is no valid UTF-8 converts to nothing (false), so that no call is made
+// with a path other than the one named.
+static bool to_wide(const char* utf8, std::wstring* out) {
+    out->clear();
+    if (!utf8 || !*utf8) return utf8 != NULL;
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, NULL, 0);
+    if (n <= 0) return false;
+    out->resize((size_t)n);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, &(*out)[0], n) != n) {
+        out->clear();
+        return false;
+    }
+    out->resize((size_t)n - 1);
+    return true;
+}
+
+// UTF-8 of len wide characters (a lone surrogate becomes U+FFFD).
+static std::string to_utf8(const wchar_t* wide, size_t len) {
+    if (!wide || len == 0 || len > INT_MAX) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, (int)len, NULL, 0, NULL, NULL);
+    if (n <= 0) return std::string();
+    std::string out((size_t)n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, (int)len, &out[0], n, NULL, NULL);
+    return out;
+}
+
+static std::string to_utf8(const wchar_t* wide) { return wide ? to_utf8(wide, wcslen(wide)) : std::string(); }
+
 int plat_executable_path(char* buf, size_t size) {
     if (!buf || size == 0 || size > 0x7fffffff) return -1;
     DWORD n = GetModuleFileNameA(NULL, buf, (DWORD)size);
@@ -68,10 +97,12 @@ int plat_is_bare_drive(const char* path) { return path && path[0] && path[1] == 
 
 // Text of a Windows error code, without its line end.
 static std::string error_text(DWORD code) {
-    char msg[256] = "";
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
-                             code, 0, msg, sizeof msg, NULL);
-    std::string s(msg, n);
+    wchar_t* msg = NULL;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                 FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                             NULL, code, 0, reinterpret_cast<wchar_t*>(&msg), 0, NULL);
+    std::string s = n ? to_utf8(msg, n) : std::string();
+    if (msg) LocalFree(msg);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
         s.pop_back();
     if (s.empty()) s = "error " + std::to_string((unsigned long)code);
@@ -106,10 +137,85 @@ int plat_run(const char* cmdline) {
     return status;
 }
 
-int plat_run_delete_command(const char* cmd) {
-    std::string line = "cmd.exe /C ";
-    line += cmd ? cmd : "";
-    return plat_run(line.c_str());
+static bool is_gone(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// Sets *why to the text of code (prefixed with the path when it is not the
+// one the caller named) and returns -1.
+static int remove_failed(DWORD code, const std::wstring& path, const std::wstring& named, std::string* why) {
+    if (why) *why = (path == named ? std::string() : to_utf8(path.c_str()) + ": ") + error_text(code);
+    return -1;
+}
+
+// Runs the delete call; a read-only file or folder refuses it, so that
+// attribute is taken away for a second try (and given back if that fails).
+static DWORD delete_clearing_read_only(const std::wstring& path, BOOL (WINAPI* del)(LPCWSTR)) {
+    if (del(path.c_str())) return 0;
+    DWORD code = GetLastError();
+    if (code != ERROR_ACCESS_DENIED) return code;
+    DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_READONLY)) return code;
+    DWORD writable = attrs & ~(DWORD)FILE_ATTRIBUTE_READONLY;
+    if (!SetFileAttributesW(path.c_str(), writable ? writable : FILE_ATTRIBUTE_NORMAL)) return code;
+    if (del(path.c_str())) return 0;
+    code = GetLastError();
+    SetFileAttributesW(path.c_str(), attrs);
+    return code;
+}
+
+// Deletes the folder dir with everything below it; goes on past a failure
+// and reports the first.
+static int remove_folder(const std::wstring& dir, const std::wstring& named, std::string* why) {
+    int result = 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
+            std::wstring child = dir + L"\\" + fd.cFileName;
+            std::string* child_why = result == 0 ? why : NULL;
+            int r;
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                r = remove_folder(child, named, child_why);
+            } else {
+                // A file, or a link to a folder: the link goes, its target stays.
+                bool is_dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                DWORD code = delete_clearing_read_only(child, is_dir ? RemoveDirectoryW : DeleteFileW);
+                r = code == 0 || is_gone(code) ? 0 : remove_failed(code, child, named, child_why);
+            }
+            if (r != 0) result = -1;
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    DWORD code = delete_clearing_read_only(dir, RemoveDirectoryW);
+    if (code != 0 && !is_gone(code) && result == 0) result = remove_failed(code, dir, named, why);
+    return result;
+}
+
+int plat_remove_file(const char* path, std::string* why) {
+    std::wstring w;
+    if (!path || !*path || !to_wide(path, &w)) return remove_failed(ERROR_INVALID_NAME, L"", L"", why);
+    DWORD code = delete_clearing_read_only(w, DeleteFileW);
+    return code == 0 || is_gone(code) ? 0 : remove_failed(code, w, w, why);
+}
+
+int plat_remove_tree(const char* path, std::string* why) {
+    std::wstring w;
+    if (!path || !*path || !to_wide(path, &w)) return remove_failed(ERROR_INVALID_NAME, L"", L"", why);
+    DWORD attrs = GetFileAttributesW(w.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        DWORD code = GetLastError();
+        return is_gone(code) ? 0 : remove_failed(code, w, w, why);
+    }
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return remove_failed(ERROR_DIRECTORY, w, w, why);
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+        DWORD code = delete_clearing_read_only(w, RemoveDirectoryW);
+        return code == 0 || is_gone(code) ? 0 : remove_failed(code, w, w, why);
+    }
+    while (w.size() > 1 && (w.back() == L'\\' || w.back() == L'/')) w.pop_back();
+    // A drive's root folder is not deleted with everything on it.
+    if (w.size() == 1 || (w.size() == 2 && w[1] == L':')) return remove_failed(ERROR_ACCESS_DENIED, w, w, why);
+    return remove_folder(w, w, why);
 }
 
 // The command processor's streams: plain _popen, as the registry query wants.

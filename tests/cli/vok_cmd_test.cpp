@@ -432,6 +432,25 @@ TEST(VokCommand, RemoveDeletesDescriptorsAndClearsARemovedDefault) {
     EXPECT_EQ("VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=0\n", in.settings());
 }
 
+#ifdef _WIN32  // only there does an open file refuse to be deleted
+TEST(VokCommand, RemoveOfADescriptorHeldOpenFailsAndSaysSo) {
+    Sdk in;
+    ASSERT_EQ(0, in.vok({"select", "r1_t1"}).status);
+    // Another process holds it open without delete sharing, as the C runtime
+    // opens every file.
+    FILE* held = std::fopen(in.plugin("r1_t1").c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+    Output r = in.vok({"remove", "r1_t1"});
+    std::fclose(held);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(0u, r.out.rfind("INTERNAL ERROR can't remove the descriptor of target \"r1_t1\": " +
+                                  in.plugin("r1_t1") + ": ", 0)) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("is removed")) << r.out;
+    EXPECT_TRUE(vt::exists(in.plugin("r1_t1")));
+    EXPECT_EQ("VOK_DEFAULT_TARGET=r1_t1\nVOK_PRINT_LEVEL=1\n", in.settings());
+}
+#endif
+
 // vok_make from a project's build folder, through the real vok, down to the
 // toolchain's make action; the target is created on the way.
 TEST(VokMakeThroughVok, BuildRunsTheMakeActionAndFollowsItsStatus) {

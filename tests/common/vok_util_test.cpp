@@ -191,34 +191,45 @@ TEST(Files, RemoveFileAndDirectory) {
     EXPECT_FALSE(vt::exists(tree));
 }
 
-TEST(Files, RemoveRefusesPathsItCannotQuoteWhole) {
+TEST(Files, RemoveRefusesOnlyAPathHoldingADoubleQuote) {
     vt::TestInstall inst(2);
     vt::TempDir tmp;
     std::string keep = tmp.sub("keep");
     vt::write_file(keep, "x");
     std::string quote = keep + "\" \"" + keep;
-    std::string huge = keep + std::string(300, '/');  // too long for the command buffer
-    std::string backslash = keep + "\\";
-    std::vector<std::string> refused = {quote, huge};
-    if (PLAT_SEP == '/') refused.push_back(backslash);
-    for (auto& p : refused) {
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(remove_file(&p[0]), -1) << p;
-        EXPECT_EQ(remove_directory(&p[0]), -1) << p;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(remove_file(&quote[0]), -1);
+    EXPECT_EQ(remove_directory(&quote[0]), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(vt::exists(keep));
 
-    // The command buffer holds 254 characters: the longest command runs.
-    size_t fixed = std::strlen(PLAT_REMOVE_FILE_FMT) - 2 + tmp.path().size() + 1;
-    for (size_t len : {size_t(254), size_t(255)}) {
-        std::string p = tmp.path() + PLAT_SEP_STR + std::string(len - fixed, 'n');
+    // No command line stands in between: a path too long for one, or one
+    // ending in a backslash, is deleted like any other.
+    std::vector<std::string> names{std::string(250 - tmp.path().size() - 1, 'n')};
+    if (PLAT_SEP == '/') names.push_back("ends in \\");
+    for (const std::string& name : names) {
+        std::string p = tmp.path() + PLAT_SEP_STR + name;
         vt::write_file(p, "x");
         testing::internal::CaptureStdout();
-        EXPECT_EQ(remove_file(&p[0]), len == 254 ? 0 : -1) << len;
+        EXPECT_EQ(remove_file(&p[0]), 0) << name;
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(vt::exists(p), len != 254) << len;
+        EXPECT_FALSE(vt::exists(p)) << name;
     }
+}
+
+TEST(Files, RemoveNeedsNoProgram) {
+    vt::TestInstall inst;
+    vt::TempDir tmp;
+    std::string file = tmp.sub("f.txt");
+    std::string tree = tmp.sub("t");
+    vt::write_file(file, "x");
+    vt::write_file(tree + "/s/f", "y");
+    vt::ScopedEnv no_path("PATH", "");
+    std::string why;
+    EXPECT_EQ(remove_file(&file[0], &why), 0) << why;
+    EXPECT_EQ(remove_directory(&tree[0], &why), 0) << why;
+    EXPECT_FALSE(vt::exists(file));
+    EXPECT_FALSE(vt::exists(tree));
 }
 
 }  // namespace

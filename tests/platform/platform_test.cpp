@@ -97,20 +97,80 @@ TEST(Run, ProgramThatCannotStartGivesMinusOneAndSaysWhy) {
     }
 }
 
-TEST(Run, DeleteCommandsRemoveFilesAndTrees) {
+void make_read_only(const std::string& path) {
+    vt::fs::permissions(vt::fs::u8path(path),
+                        vt::fs::perms::owner_write | vt::fs::perms::group_write | vt::fs::perms::others_write,
+                        vt::fs::perm_options::remove);
+}
+
+TEST(Remove, FilesAndTreesGoThroughTheOs) {
     vt::TempDir tmp;
     std::string file = tmp.sub("a file.txt");
     std::string tree = tmp.sub("a dir");
     vt::write_file(file, "x");
+    make_read_only(file);
     vt::write_file(tree + "/sub/inner.txt", "y");
-    char cmd[600];
-    snprintf(cmd, sizeof cmd, PLAT_REMOVE_FILE_FMT, file.c_str());
-    EXPECT_EQ(plat_run_delete_command(cmd), 0);
-    snprintf(cmd, sizeof cmd, PLAT_REMOVE_DIR_FMT, tree.c_str());
-    EXPECT_EQ(plat_run_delete_command(cmd), 0);
+    make_read_only(tree + "/sub/inner.txt");
+    vt::fs::create_directories(tree + "/empty/deeper");
+    std::string why = "stale";
+    EXPECT_EQ(plat_remove_file(file.c_str(), &why), 0);
     EXPECT_FALSE(vt::exists(file));
+    EXPECT_EQ(plat_remove_tree(tree.c_str(), &why), 0);
     EXPECT_FALSE(vt::exists(tree));
+    // What is not there is gone already.
+    EXPECT_EQ(plat_remove_file(file.c_str(), &why), 0);
+    EXPECT_EQ(plat_remove_tree(tree.c_str(), &why), 0);
+    EXPECT_EQ(plat_remove_file(tmp.sub("no dir/no file").c_str(), nullptr), 0);
+
+    // A folder is no file, a file no folder: both stay and the reason is told.
+    std::string dir = tmp.sub("dir");
+    std::string plain = tmp.sub("plain");
+    vt::write_file(dir + "/f", "z");
+    vt::write_file(plain, "z");
+    why.clear();
+    EXPECT_EQ(plat_remove_file(dir.c_str(), &why), -1);
+    EXPECT_NE(why, "");
+    why.clear();
+    EXPECT_EQ(plat_remove_tree(plain.c_str(), &why), -1);
+    EXPECT_NE(why, "");
+    EXPECT_TRUE(vt::exists(dir + "/f"));
+    EXPECT_TRUE(vt::exists(plain));
+    EXPECT_EQ(plat_remove_file("", nullptr), -1);
+    EXPECT_EQ(plat_remove_tree("", nullptr), -1);
 }
+
+#ifndef _WIN32  // links need no privileges on POSIX
+TEST(Remove, ALinkGoesAndWhatItNamesStays) {
+    vt::TempDir tmp;
+    std::string outside = tmp.sub("outside");
+    vt::write_file(outside + "/keep.txt", "k");
+    std::string tree = tmp.sub("tree");
+    vt::fs::create_directories(tree);
+    vt::fs::create_directory_symlink(outside, tree + "/link");
+    vt::fs::create_directory_symlink(outside, tmp.sub("top-link"));
+    EXPECT_EQ(plat_remove_tree(tree.c_str(), nullptr), 0);
+    EXPECT_EQ(plat_remove_tree((tmp.sub("top-link") + "/").c_str(), nullptr), 0);
+    EXPECT_FALSE(vt::exists(tree));
+    EXPECT_FALSE(vt::fs::is_symlink(tmp.sub("top-link")));
+    EXPECT_TRUE(vt::exists(outside + "/keep.txt"));
+}
+#else
+TEST(Remove, AFileHeldOpenStaysAndTheReasonIsTold) {
+    vt::TempDir tmp;
+    std::string file = tmp.sub("held.xml");
+    vt::write_file(file, "x");
+    // The C runtime opens files without delete sharing, as most programs do.
+    FILE* held = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+    std::string why;
+    EXPECT_EQ(plat_remove_file(file.c_str(), &why), -1);
+    EXPECT_NE(why, "");
+    EXPECT_TRUE(vt::exists(file));
+    std::fclose(held);
+    EXPECT_EQ(plat_remove_file(file.c_str(), &why), 0);
+    EXPECT_FALSE(vt::exists(file));
+}
+#endif
 
 TEST(Pipe, ReadsOutputLineByLine) {
     std::string line = dq(vt::helper_path("echolines")) + " one \"two words\" three";
