@@ -32,9 +32,15 @@ void display_target_info(const char* target_id);
 // digits, '.', '_' and '-'; 0 otherwise (NULL included).
 int is_valid_target_name(const char* target_id);
 // Writes <plugin folder>/<target_id>.xml, registers it and appends the target.
-// 0 on success; -1 when the descriptor was not produced or the id cannot be a
-// file name.
+// A file of that name that already holds this very target (another process
+// made it meanwhile) is registered instead. 0 on success; -1 when the
+// descriptor was not produced, the id cannot be a file name, or the file
+// holds anything else (a rootstrap, a toolchain, another pairing), which is
+// never written over; get_create_target_error then says why.
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
+// The reason of the last failed create_new_target, as one sentence naming
+// the target and the file (module storage).
+const char* get_create_target_error(void);
 // Deletes <plugin folder>/<target_id>.xml: 0 when it is gone, -1 when it
 // stays or the id cannot be a file name; *why (when given) then says why.
 int remove_target_xml(const char* target_id, std::string* why = NULL);
@@ -46,7 +52,9 @@ target* create_target(const char* id, const char* name, const char* rootstrap_id
                       const char* toolchain_id);
 target* append_target(target* list, target* src);
 void remove_target(target* list);
-plugin* create_target_plugin(target* t);
+// The descriptor of t written and read back; NULL (with *why, when not NULL,
+// telling the reason) when it was not produced.
+plugin* create_target_plugin(target* t, std::string* why = NULL);
 target* load_target_from_plugin(plugin* p);
 
 // ---- Running actions (action engine) ----

@@ -110,33 +110,51 @@ target* load_target_from_plugin(plugin* p) {
     return t;
 }
 
+// The descriptor path of a target id, "%s/%s.xml" from the plugin folder;
+// false when the id is no plain file name or the path does not fit.
+static bool target_descriptor_path(const char* id, char (&path)[TARGET_PATH_SIZE]) {
+    if (!is_plain_file_name(id)) return false;
+    int n = snprintf(path, sizeof path, "%s/%s.xml", get_plugin_base_dir(), id);
+    return n >= 0 && n < static_cast<int>(sizeof path);
+}
+
 // Writes the descriptor of t and reads it back. A file that was not saved
 // gives no plugin, even when an older file of that name is still there.
-plugin* create_target_plugin(target* t) {
-    if (!t || !is_plain_file_name(t->id)) return NULL;
+plugin* create_target_plugin(target* t, std::string* why) {
     char path[TARGET_PATH_SIZE];
-    int n = snprintf(path, sizeof path, "%s/%s.xml", get_plugin_base_dir(), t->id);
-    if (n < 0 || n >= static_cast<int>(sizeof path)) return NULL;
-
+    if (!t || !target_descriptor_path(t->id, path)) {
+        if (why) *why = "the id cannot name a file";
+        return NULL;
+    }
     plugin_doc* doc = NULL;
     plugin_writer* writer = create_writer(&doc);
-    if (!writer) return NULL;
-    start_write_doc(writer);
-    start_write_elm(writer, "extension");
-    write_attr(writer, "point", "targetDefinition");
-    start_write_elm(writer, "target");
-    write_attr(writer, "id", shown(t->id));
-    write_attr(writer, "name", shown(t->name));
-    write_attr(writer, "rootstrapId", shown(t->rootstrap_id));
-    write_attr(writer, "toolchainId", shown(t->toolchain_id));
-    end_write_elm(writer);
-    end_write_elm(writer);
-    end_write_doc(writer);
+    if (!writer) {
+        if (why) *why = "the document could not be made";
+        return NULL;
+    }
+    int written = start_write_doc(writer);
+    written |= start_write_elm(writer, "extension");
+    written |= write_attr(writer, "point", "targetDefinition");
+    written |= start_write_elm(writer, "target");
+    written |= write_attr(writer, "id", shown(t->id));
+    written |= write_attr(writer, "name", shown(t->name));
+    written |= write_attr(writer, "rootstrapId", shown(t->rootstrap_id));
+    written |= write_attr(writer, "toolchainId", shown(t->toolchain_id));
+    written |= end_write_elm(writer);
+    written |= end_write_elm(writer);
+    written |= end_write_doc(writer);
     free_writer(writer);
-    int saved = save_doc_file(doc, path);
+    // Every call gives a byte count or -1: any -1 leaves the sign bit set.
+    std::string reason;
+    int saved = written < 0 ? -1 : save_doc_file(doc, path, &reason);
     free_doc(doc);
-    if (saved < 0) return NULL;
-    return create_plugin(path);
+    if (saved < 0) {
+        if (why) *why = std::string("cannot write ") + path + ": " + (written < 0 ? "the document could not be made" : reason);
+        return NULL;
+    }
+    plugin* p = create_plugin(path);
+    if (!p && why) *why = std::string(path) + " does not read back as a descriptor";
+    return p;
 }
 
 // ---- catalogue ----
@@ -217,6 +235,61 @@ void display_target_info(const char* target_id) {
     free(toolchain_id);
 }
 
+// Reason of the last create_new_target that failed.
+static std::string create_target_error;
+
+const char* get_create_target_error(void) { return create_target_error.c_str(); }
+
+// What a descriptor holds, in words for a message: "the toolchain \"t1\"".
+static std::string describe_descriptor(plugin* p) {
+    if (!p) return "no descriptor that can be read";
+    static const struct {
+        const char* point;
+        const char* element;
+    } kinds[] = {{"rootstrapDefinition", "rootstrap"}, {"toolchainDefinition", "toolchain"},
+                 {"targetDefinition", "target"}};
+    for (const auto& kind : kinds) {
+        if (strcmp(p->extension_id, kind.point) != 0) continue;
+        plugin_tag* tag = get_plugin_tag(p, kind.element);
+        char* id = tag ? get_plugin_tag_attribute(tag, "id") : NULL;
+        std::string text = std::string("the ") + kind.element + " \"" + shown(id) + "\"";
+        free(id);
+        if (tag && strcmp(kind.element, "target") == 0) {
+            char* r = get_plugin_tag_attribute(tag, "rootstrapId");
+            char* t = get_plugin_tag_attribute(tag, "toolchainId");
+            text += std::string(" of rootstrap \"") + shown(r) + "\" and toolchain \"" + shown(t) + "\"";
+            free(r);
+            free(t);
+        }
+        return text;
+    }
+    return std::string("a descriptor of extension point \"") + p->extension_id + "\"";
+}
+
+// The file <id>.xml exists: it is the target asked for (registered now,
+// since another process made it after this one loaded the catalogue), or it
+// is something else, which is never written over. 0 or -1.
+static int adopt_existing_target(const char* path, const char* target_id, const char* rootstrap_id,
+                                 const char* toolchain_id) {
+    if (is_directory(const_cast<char*>(path))) {
+        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + path + " is a folder.";
+        return -1;
+    }
+    plugin* p = create_plugin(path);
+    target* t = p && strcmp(p->extension_id, "targetDefinition") == 0 ? load_target_from_plugin(p) : NULL;
+    if (t && strcmp(t->id, target_id) == 0 && strcmp(t->rootstrap_id, rootstrap_id) == 0 &&
+        strcmp(t->toolchain_id, toolchain_id) == 0) {
+        add_new_plugin(p);
+        link_target(t);
+        return 0;
+    }
+    create_target_error = std::string("Target \"") + target_id + "\" is not created: " + path + " holds " +
+                          describe_descriptor(p) + ".";
+    remove_target(t);
+    if (p) remove_plugin(p);
+    return -1;
+}
+
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
     TARGET_REQUIRE(target_id != NULL && !is_target_available(target_id),
                    "target_id != NULL && !is_target_available( target_id )");
@@ -224,9 +297,18 @@ int create_new_target(const char* target_id, const char* rootstrap_id, const cha
                    "rootstrap_id != NULL && is_rootstrap_available( rootstrap_id )");
     TARGET_REQUIRE(toolchain_id != NULL && is_toolchain_available(toolchain_id),
                    "toolchain_id != NULL && is_toolchain_available( toolchain_id )");
+    create_target_error.clear();
+    char path[TARGET_PATH_SIZE];
+    if (!target_descriptor_path(target_id, path)) {
+        create_target_error = std::string("Target \"") + target_id + "\" is not created: the id cannot name a file.";
+        return -1;
+    }
+    if (does_file_exist(path)) return adopt_existing_target(path, target_id, rootstrap_id, toolchain_id);
     target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
-    plugin* p = create_target_plugin(t);
+    std::string why;
+    plugin* p = create_target_plugin(t, &why);
     if (!p) {
+        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
         remove_target(t);
         return -1;
     }

@@ -35,7 +35,10 @@ char* finish_target(const char* root_id, const char* toolchain_id) {
     char target_id[CLI_TARGET_ID_MAX + 1];
     snprintf(target_id, sizeof target_id, "%s_%s", root_id, toolchain_id);
     if (!is_target_available(target_id)) {
-        if (create_new_target(target_id, root_id, toolchain_id) != 0) return NULL;
+        if (create_new_target(target_id, root_id, toolchain_id) != 0) {
+            print_cli_error(get_create_target_error());
+            return NULL;
+        }
         print_cli_info_fmt("Target has created. [%s]", target_id);
     }
     return copy_text(target_id);

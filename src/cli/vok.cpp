@@ -137,7 +137,10 @@ int cmd_create(int argc, char** argv) {
     free(supported);
     free(type);
     if (!match) vok_error(15, nullptr, 1);
-    if (create_new_target(target_id, root_id, tool_id) != 0) vok_error(17, target_id, 1);
+    if (create_new_target(target_id, root_id, tool_id) != 0) {
+        VOK_PRINTF(1, "%s\n", get_create_target_error());
+        vok_error(17, target_id, 1);
+    }
     VOK_PRINTF(1, "Target \"%s\" is created.\n", target_id);
     return 0;
 }

@@ -90,7 +90,9 @@ void make_directory(char* path) {
         memcpy(partial + plen, p, clen);
         plen += clen;
         partial[plen] = '\0';
-        if (!does_file_exist(partial) && plat_mkdir(partial) != 0) {
+        // Another process may make the folder between the test and the
+        // creation: a folder that exists afterwards is what was asked for.
+        if (!does_file_exist(partial) && plat_mkdir(partial) != 0 && !is_directory(partial)) {
             char msg[PATH_BUF + 32];
             snprintf(msg, sizeof msg, "Cannot create directory: %s", partial);
             vok_error(99, msg, 1);

@@ -4,8 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "common/vok_error.h"
 #include "common/vok_util.h"
+#include "platform/platform.h"
 
 #define CONFIG_LINE_READ 294
 #define CONFIG_MSG_SIZE 255
@@ -89,16 +92,18 @@ int read_config_file(const char* path) {
 }
 
 int write_config_file(const char* path) {
-    FILE* f = fopen(path, "w");
-    if (!f) {
-        char msg[CONFIG_MSG_SIZE];
-        snprintf(msg, sizeof msg, "can't open config file path : %s", path);
-        vok_error(99, msg, 1);
-        return 0;
+    std::string content;
+    for (int i = 0; i < config_size; ++i) {
+        content += config_list[i].key;
+        content += '=';
+        content += config_list[i].value;
+        content += '\n';
     }
-    for (int i = 0; i < config_size; ++i)
-        fprintf(f, "%s=%s\n", config_list[i].key, config_list[i].value);
-    fclose(f);
+    std::string why;
+    if (plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_TEXT, &why) != 0) {
+        std::string msg = std::string("can't write config file path : ") + path + " (" + why + ")";
+        vok_error(99, msg.c_str(), 1);
+    }
     return 0;
 }
 

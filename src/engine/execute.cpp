@@ -398,15 +398,16 @@ char* write_script(const char* program, const char* script) {
     // Another build may have drawn the same name: take a fresh one rather
     // than run or delete its script.
     char* path = NULL;
+    std::string why = "no free name";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         path = get_script_file(program);
-        int made = plat_create_file_exclusive(path, content.data(), content.size());
+        int made = plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_NEW | PLAT_WRITE_TEXT,
+                                     &why);
         if (made == 0) return path;
         if (made != -1) break;
     }
-    char msg[VOK_PATH_SIZE + 64];
-    std::snprintf(msg, sizeof msg, "can't open script file path : %s", path ? path : "");
-    vok_error(99, msg, 1);
+    std::string msg = std::string("can't open script file path : ") + (path ? path : "") + " (" + why + ")";
+    vok_error(99, msg.c_str(), 1);
     return NULL;
 }
 

@@ -96,8 +96,26 @@ int plat_copy_bounded(char* buf, size_t size, const char* src);
 // Time of day in seconds and microseconds.
 void plat_time_of_day(long* sec, long* usec);
 
-// Creates a new file exclusively (fails when it exists). 0, -1 when it
-// exists, -2 on any other failure. Used for script files.
-int plat_create_file_exclusive(const char* path, const char* content, size_t len);
+// The id of the running process.
+int plat_process_id(void);
+
+// How plat_replace_file writes.
+enum {
+    // The file must not exist yet: it is created exclusively, for this
+    // process alone (owner only), and written in place.
+    PLAT_WRITE_NEW = 1,
+    // Text: on Windows each "\n" is stored as "\r\n".
+    PLAT_WRITE_TEXT = 2,
+};
+
+// Makes data (len bytes) the whole content of the file at path. The data goes
+// into a new, exclusively created temporary file in the same folder, every
+// write checked, flushed to disk, and that file is renamed over path: at any
+// moment path holds its old or its new content, never a part. A symbolic
+// link is followed to its file; anything but a regular file is refused. On
+// any failure path keeps its old content (or stays absent), the temporary
+// file is removed, and *why (when not NULL) gets the reason. Returns 0; -1
+// with PLAT_WRITE_NEW when path exists; -2 on any other failure.
+int plat_replace_file(const char* path, const char* data, size_t len, int flags, std::string* why);
 
 #endif

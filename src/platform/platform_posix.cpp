@@ -223,18 +223,99 @@ int plat_pipe_close(plat_pipe* p) {
     return status;
 }
 
-int plat_create_file_exclusive(const char* path, const char* content, size_t len) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-    if (fd < 0) return errno == EEXIST ? -1 : -2;
+int plat_process_id(void) { return (int)getpid(); }
+
+namespace {
+
+std::string errno_text(int err) { return strerror(err); }
+
+// Writes all of data to fd; 0, or the errno value of the failed write.
+int write_all(int fd, const char* data, size_t len) {
     size_t done = 0;
     while (done < len) {
-        ssize_t n = write(fd, content + done, len - done);
+        ssize_t n = write(fd, data + done, len - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            close(fd);
-            return -2;
+            return errno;
         }
+        if (n == 0) return EIO;
         done += (size_t)n;
     }
-    return close(fd) == 0 ? 0 : -2;
+    return 0;
+}
+
+// Writes data into the open file fd, named path, and closes it; flushed to
+// disk first when sync is set. 0, or the errno value; the file is removed
+// on failure.
+int fill_and_close(int fd, const char* path, const char* data, size_t len, bool sync) {
+    int err = write_all(fd, data, len);
+    if (!err && sync && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && !err) err = errno;
+    if (err) unlink(path);
+    return err;
+}
+
+int fail(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return -2;
+}
+
+}  // namespace
+
+int plat_replace_file(const char* path, const char* data, size_t len, int flags, std::string* why) {
+    if (!path || !*path || (!data && len)) return fail(why, "no file name");
+    if (flags & PLAT_WRITE_NEW) {
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+        if (fd < 0) {
+            if (errno == EEXIST) return -1;
+            return fail(why, errno_text(errno));
+        }
+        int err = fill_and_close(fd, path, data, len, false);
+        return err ? fail(why, errno_text(err)) : 0;
+    }
+
+    // The file itself, when path is a symbolic link.
+    std::string dest = path;
+    struct stat st;
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = realpath(path, nullptr);
+        if (!real) return fail(why, "a symbolic link that leads nowhere (" + errno_text(errno) + ")");
+        dest = real;
+        free(real);
+    }
+    bool existed = stat(dest.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) return fail(why, "not a regular file");
+
+    static unsigned counter = 0;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = dest + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return fail(why, errno_text(errno));
+    }
+    if (fd < 0) return fail(why, "no free name for a temporary file");
+    // The new content keeps the permissions of the old.
+    if (existed && fchmod(fd, st.st_mode & 07777) != 0) {
+        int err = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        return fail(why, errno_text(err));
+    }
+    int err = fill_and_close(fd, tmp.c_str(), data, len, true);
+    if (err) return fail(why, errno_text(err));
+    if (rename(tmp.c_str(), dest.c_str()) != 0) {
+        err = errno;
+        unlink(tmp.c_str());
+        return fail(why, errno_text(err));
+    }
+    // The rename itself reaches the disk with its folder.
+    size_t slash = dest.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dest.substr(0, slash);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return 0;
 }

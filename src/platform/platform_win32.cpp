@@ -292,20 +292,82 @@ int plat_msys_base_dir(const char* install_dir, char* buf, size_t size) {
     return 0;
 }
 
-int plat_create_file_exclusive(const char* path, const char* content, size_t len) {
-    // Text mode: each line end is written as CR LF, as batch files want.
-    int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return errno == EEXIST ? -1 : -2;
+int plat_process_id(void) { return (int)GetCurrentProcessId(); }
+
+namespace {
+
+int fail(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return -2;
+}
+
+// Writes data into the new file h, named path, and closes it; flushed to
+// disk first when sync is set. 0, or the Windows error code; the file is
+// removed on failure.
+DWORD fill_and_close(HANDLE h, const std::wstring& path, const char* data, size_t len, bool sync) {
+    DWORD err = 0;
     size_t done = 0;
-    while (done < len) {
-        size_t chunk = len - done;
-        if (chunk > 0x10000) chunk = 0x10000;
-        int n = _write(fd, content + done, (unsigned)chunk);
-        if (n < 0) {
-            _close(fd);
-            return -2;
-        }
-        done += (size_t)n;
+    while (!err && done < len) {
+        DWORD chunk = len - done > 0x10000 ? 0x10000 : (DWORD)(len - done);
+        DWORD n = 0;
+        if (!WriteFile(h, data + done, chunk, &n, NULL))
+            err = GetLastError();
+        else if (n == 0)
+            err = ERROR_WRITE_FAULT;
+        done += n;
     }
-    return _close(fd) == 0 ? 0 : -2;
+    if (!err && sync && !FlushFileBuffers(h)) err = GetLastError();
+    if (!CloseHandle(h) && !err) err = GetLastError();
+    if (err) DeleteFileW(path.c_str());
+    return err;
+}
+
+}  // namespace
+
+int plat_replace_file(const char* path, const char* data, size_t len, int flags, std::string* why) {
+    if (!path || !*path || (!data && len)) return fail(why, "no file name");
+    std::wstring wpath;
+    if (!to_wide(path, &wpath)) return fail(why, "a file name that is not UTF-8");
+    std::string text;
+    if (flags & PLAT_WRITE_TEXT) {
+        text.reserve(len + len / 16);
+        for (size_t i = 0; i < len; ++i) {
+            if (data[i] == '\n') text += '\r';
+            text += data[i];
+        }
+        data = text.data();
+        len = text.size();
+    }
+    if (flags & PLAT_WRITE_NEW) {
+        HANDLE h = CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD err = GetLastError();
+            if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return -1;
+            return fail(why, error_text(err));
+        }
+        DWORD err = fill_and_close(h, wpath, data, len, false);
+        return err ? fail(why, error_text(err)) : 0;
+    }
+    DWORD attrs = GetFileAttributesW(wpath.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(why, "not a regular file");
+
+    static unsigned counter = 0;
+    std::wstring tmp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = wpath + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) + L".tmp";
+        h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return fail(why, error_text(GetLastError()));
+    }
+    if (h == INVALID_HANDLE_VALUE) return fail(why, "no free name for a temporary file");
+    DWORD err = fill_and_close(h, tmp, data, len, true);
+    if (err) return fail(why, error_text(err));
+    if (!MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        err = GetLastError();
+        DeleteFileW(tmp.c_str());
+        return fail(why, error_text(err));
+    }
+    return 0;
 }

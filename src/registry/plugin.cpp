@@ -11,6 +11,7 @@
 
 #include "common/vok_types.h"
 #include "common/vok_util.h"
+#include "platform/platform.h"
 
 #define PLUGIN_ID_MAX 1024
 
@@ -237,6 +238,17 @@ void free_doc(plugin_doc* doc) {
     if (doc) xmlFreeDoc(doc);
 }
 
-int save_doc_file(plugin_doc* doc, const char* filename) {
-    return doc && filename ? xmlSaveFile(filename, doc) : -1;
+int save_doc_file(plugin_doc* doc, const char* filename, std::string* why) {
+    if (!doc || !filename) return -1;
+    xmlChar* text = NULL;
+    int len = 0;
+    xmlDocDumpMemory(doc, &text, &len);
+    if (!text || len <= 0) {
+        if (text) xmlFree(text);
+        if (why) *why = "the document could not be serialised";
+        return -1;
+    }
+    int replaced = plat_replace_file(filename, reinterpret_cast<const char*>(text), (size_t)len, 0, why);
+    xmlFree(text);
+    return replaced == 0 ? len : -1;
 }

@@ -5,6 +5,8 @@
 
 #include <stdlib.h>
 
+#include <string>
+
 #include "common/vok_types.h"
 
 // The XML library's element node, parsed document and text writer under the
@@ -80,7 +82,10 @@ int end_write_elm(plugin_writer* writer);
 int end_write_doc(plugin_writer* writer);
 void free_writer(plugin_writer* writer);
 void free_doc(plugin_doc* doc);
-int save_doc_file(plugin_doc* doc, const char* filename);
+// Replaces the file's content with the document, unformatted, as one
+// operation (plat_replace_file): the bytes written, or -1 with the file
+// unchanged and *why (when not NULL) telling the reason.
+int save_doc_file(plugin_doc* doc, const char* filename, std::string* why = NULL);
 
 // Key/value records (see create_key_value) of the `property` children of tag,
 // in order; NULL when none. A `property` without `key` is left out: nothing

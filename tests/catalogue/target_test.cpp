@@ -126,21 +126,55 @@ TEST_F(Targets, UnwritableDescriptorLeavesEverythingUnchanged) {
     EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), -1);
     EXPECT_EQ(is_target_available("r1_t1"), 0);
     EXPECT_EQ(target_plugins(), 0);
+    std::string why = get_create_target_error();
+    EXPECT_EQ(why.rfind("Target \"r1_t1\" is not created: cannot write " + plugin_dir + "/r1_t1.xml: ", 0), 0u)
+        << why;
 }
 
-// A save that fails is a failure even when an older file of that name exists.
-TEST_F(Targets, FailedSaveIsNotHiddenByAnOlderFile) {
-    put("r1_t1.xml", target_xml("<target id=\"r1_t1\" name=\"x\" rootstrapId=\"gone\" toolchainId=\"t1\"/>"));
+// A file of the new target's name is never written over unless it already
+// is that target: a rootstrap's, a toolchain's, another pairing's, or junk.
+TEST_F(Targets, ExistingFileOfAnotherKindIsNeverWrittenOver) {
+    put("r2.xml", rootstrap_xml("<rootstrap id=\"r2\"/>"));
+    put("other.xml", target_xml("<target id=\"other\" name=\"o\" rootstrapId=\"gone\" toolchainId=\"t1\"/>"));
+    put("misnamed.xml", target_xml("<target id=\"elsewhere\" name=\"e\" rootstrapId=\"r2\" toolchainId=\"t1\"/>"));
+    put("junk.xml", "not xml");
+    put("cfg.xml", "<?xml version=\"1.0\"?><extension point=\"configDefinition\"/>");
     start();
-    ASSERT_EQ(is_target_available("r1_t1"), 0);
-    fs::permissions(plugin_file("r1_t1.xml"), fs::perms::owner_read);
-    if (FILE* f = fopen(plugin_file("r1_t1.xml").c_str(), "a")) {  // root writes anyway
-        fclose(f);
-        GTEST_SKIP() << "read-only files are writable for this user";
+    struct Case { const char *id, *holds; } cases[] = {
+        {"r1", "the rootstrap \"r1\""},
+        {"t1", "the toolchain \"t1\""},
+        {"other", "the target \"other\" of rootstrap \"gone\" and toolchain \"t1\""},
+        {"misnamed", "the target \"elsewhere\" of rootstrap \"r2\" and toolchain \"t1\""},
+        {"junk", "no descriptor that can be read"},
+        {"cfg", "a descriptor of extension point \"configDefinition\""},
+    };
+    for (const Case& c : cases) {
+        std::string file = plugin_file(std::string(c.id) + ".xml");
+        std::string before = vt::read_file(file);
+        EXPECT_EQ(create_new_target(c.id, "r1", "t1"), -1) << c.id;
+        EXPECT_EQ(get_create_target_error(), "Target \"" + std::string(c.id) + "\" is not created: " + plugin_dir +
+                                                 "/" + c.id + ".xml holds " + c.holds + ".");
+        EXPECT_EQ(vt::read_file(file), before) << c.id;
+        EXPECT_EQ(is_target_available(c.id), 0) << c.id;
     }
-    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), -1);
-    EXPECT_EQ(is_target_available("r1_t1"), 0);
+    EXPECT_EQ(target_plugins(), 2);  // other and misnamed, as loaded
+}
+
+// Another process created the same target after this one loaded its
+// catalogue: that is success, and the target is registered.
+TEST_F(Targets, SameTargetMadeMeanwhileIsTakenAsCreated) {
+    put("r2.xml", rootstrap_xml("<rootstrap id=\"r2\"/>"));
+    start();
+    const std::string same = target_xml("<target id=\"r1_t1\" name=\"r1_t1\" rootstrapId=\"r1\" toolchainId=\"t1\"/>");
+    put("r1_t1.xml", same);
+    ASSERT_EQ(create_new_target("r1_t1", "r1", "t1"), 0);
+    EXPECT_EQ(vt::read_file(plugin_file("r1_t1.xml")), same);
+    EXPECT_EQ(is_target_available("r1_t1"), 1);
     EXPECT_EQ(target_plugins(), 1);
+    // Another pairing under that name is not.
+    put("x.xml", target_xml("<target id=\"x\" name=\"x\" rootstrapId=\"r2\" toolchainId=\"t1\"/>"));
+    EXPECT_EQ(create_new_target("x", "r1", "t1"), -1);
+    EXPECT_EQ(is_target_available("x"), 0);
 }
 
 TEST_F(Targets, BrokenPreconditionsStopWithTheirCondition) {

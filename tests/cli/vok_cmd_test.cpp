@@ -363,11 +363,32 @@ TEST(VokCommand, CreateRefusesBadRequests) {
         {"nope", "nope", "new", err003("nope") + "r1\n"},
         {"r1", "nope", "new", err004("nope") + "t1\nt2\n"},
         {"r1", "t2", "new", "ERR015: Tool plugin type can't support Rootstrap plugin type\n"},
-        // A folder in the descriptor's place: the file cannot be written.
-        {"r1", "t1", "blocked", "ERR017: Target \"blocked\" generate is failed\n"},
     };
     Sdk in;
+    // A descriptor file of the new target's name that holds anything but
+    // that target is never written over: the message names it and what it holds.
+    // (The path joins the plugin folder and the file name with "/".)
+    auto not_written = [&](const std::string& id, const std::string& holds) {
+        return "Target \"" + id + "\" is not created: " + in.inst().plugin_dir() + "/" + id + ".xml" + holds + "\nERR017: Target \"" + id +
+               "\" generate is failed\n";
+    };
     fs::create_directory(in.plugin("blocked"));
+    in.inst().add_target("stale", "r1", "gone");
+    const Case refused[] = {
+        {"r1", "t1", "blocked", not_written("blocked", " is a folder.")},
+        {"r1", "t1", "t1", not_written("t1", " holds the toolchain \"t1\".")},
+        {"r1", "t1", "r1", not_written("r1", " holds the rootstrap \"r1\".")},
+        {"r1", "t1", "stale",
+         not_written("stale", " holds the target \"stale\" of rootstrap \"r1\" and toolchain \"gone\".")},
+    };
+    const std::string stale = vt::read_file(in.plugin("stale")), t1 = vt::read_file(in.plugin("t1"));
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.id);
+        expect_report(in.vok({"create", "-root", c.root, "-tool", c.tool, c.id}), c.out);
+    }
+    EXPECT_EQ(vt::read_file(in.plugin("stale")), stale);
+    EXPECT_EQ(vt::read_file(in.plugin("t1")), t1);
+    fs::remove(in.plugin("stale"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id + " " + c.root + " " + c.tool);
         expect_report(in.vok({"create", "-root", c.root, "-tool", c.tool, c.id}), c.out);

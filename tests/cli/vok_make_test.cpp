@@ -154,6 +154,23 @@ TEST_F(VokMake, UsesAnExistingTargetAsItStands) {
     EXPECT_EQ(recorded()[0][1], APP_TARGET);
 }
 
+// A descriptor of the target's name that is not that target is never
+// written over: vok_make says what it holds and builds nothing.
+TEST_F(VokMake, NeverWritesTheTargetOverAnotherDescriptor) {
+    inst.add_target(APP_TARGET, "gone-root", "gcc-i386-app");  // not loaded: its rootstrap is missing
+    const std::string before = vt::read_file(inst.plugin_file(APP_TARGET));
+    RunResult r = run(PLATFORM_APP);
+    EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+    const std::string tail = std::string("Error: Target \"") + APP_TARGET + "\" is not created: " + inst.plugin_dir() +
+                             "/" + APP_TARGET + ".xml holds the target \"" + APP_TARGET +
+                             "\" of rootstrap \"gone-root\" and toolchain \"gcc-i386-app\".\n"
+                             "Error: Failed to create target.\n";
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(vt::read_file(inst.plugin_file(APP_TARGET)), before);
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+}
+
 const std::string USAGE_AND_EXAMPLES =
     "Usage: \tvok_make\t[-v|--version]\t\t\t*platform version\n\t\t\t[-n|--name]\t\t\tplatform name\n"
     "\t\t\t[-r|--root_id]\t\t\t*rootstrap id\n\t\t\t[-a|--arch]\t\t\t*architecture\n"

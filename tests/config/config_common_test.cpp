@@ -118,7 +118,7 @@ TEST_F(ConfigDeathTest, FileThatDoesNotOpenQuits) {
     EXPECT_EXIT((vt::stdout_to_stderr(), read_config_file(missing.c_str())), testing::ExitedWithCode(1),
                 vt::exit_pattern("INTERNAL ERROR can't open config file : " + missing));
     EXPECT_EXIT((vt::stdout_to_stderr(), write_config_file(missing.c_str())), testing::ExitedWithCode(1),
-                vt::exit_pattern("INTERNAL ERROR can't open config file path : " + missing));
+                vt::exit_pattern("INTERNAL ERROR can't write config file path : " + missing + " ("));
     EXPECT_EQ(table(), (Pairs{{"K", "v"}}));
 }
 

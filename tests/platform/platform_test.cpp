@@ -2,6 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#ifndef _WIN32  // file-size limits and permission bits
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/cmdline_cases.h"
 #include "platform/platform.h"
@@ -216,15 +224,98 @@ TEST(Files, StatMkdirListAndWorkingDirectory) {
     EXPECT_EQ(plat_chdir(tmp.sub("none").c_str()), -1);
 }
 
-TEST(Files, ExclusiveCreate) {
+TEST(Files, NewFileIsCreatedExclusively) {
     vt::TempDir tmp;
     std::string f = tmp.sub("script");
-    EXPECT_EQ(plat_create_file_exclusive(f.c_str(), "echo hi\n", 8), 0);
+    std::string why;
+    EXPECT_EQ(plat_replace_file(f.c_str(), "echo hi\n", 8, PLAT_WRITE_NEW | PLAT_WRITE_TEXT, &why), 0);
     EXPECT_EQ(vt::read_file(f), "echo hi" + vt::text_eol);
-    EXPECT_EQ(plat_create_file_exclusive(f.c_str(), "other", 5), -1);
+    EXPECT_EQ(plat_replace_file(f.c_str(), "other", 5, PLAT_WRITE_NEW, &why), -1);
     EXPECT_EQ(vt::read_file(f), "echo hi" + vt::text_eol);
-    EXPECT_EQ(plat_create_file_exclusive(tmp.sub("none/x").c_str(), "", 0), -2);
+    EXPECT_EQ(plat_replace_file(tmp.sub("none/x").c_str(), "", 0, PLAT_WRITE_NEW, &why), -2);
+    EXPECT_FALSE(why.empty());
 }
+
+// Names of the entries of a folder, sorted.
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : vt::fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Files, ReplaceWritesTheWholeContentAndLeavesNothingElse) {
+    vt::TempDir tmp;
+    std::string f = tmp.sub("vok.cfg");
+    std::string why;
+    EXPECT_EQ(plat_replace_file(f.c_str(), "a\nb\n", 4, PLAT_WRITE_TEXT, &why), 0) << why;
+    EXPECT_EQ(vt::read_file(f), "a" + vt::text_eol + "b" + vt::text_eol);
+    const std::string big(100000, 'x');
+    EXPECT_EQ(plat_replace_file(f.c_str(), big.data(), big.size(), 0, &why), 0) << why;
+    EXPECT_EQ(vt::read_file(f), big);
+    EXPECT_EQ(plat_replace_file(f.c_str(), "", 0, 0, &why), 0) << why;
+    EXPECT_EQ(vt::read_file(f), "");
+    EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"vok.cfg"});
+
+    // A missing folder, and a folder in the file's place: refused with a
+    // reason, and nothing changes.
+    why.clear();
+    EXPECT_EQ(plat_replace_file(tmp.sub("none/x").c_str(), "x", 1, 0, &why), -2);
+    EXPECT_FALSE(why.empty());
+    vt::fs::create_directory(tmp.sub("dir"));
+    why.clear();
+    EXPECT_EQ(plat_replace_file(tmp.sub("dir").c_str(), "x", 1, 0, &why), -2);
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(vt::fs::is_directory(tmp.sub("dir")));
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"dir", "vok.cfg"}));
+}
+
+#ifndef _WIN32  // file-size limits, symbolic links and permission bits are POSIX's
+TEST(Files, ReplaceThatCannotWriteKeepsTheOldContent) {
+    vt::TempDir tmp;
+    std::string f = tmp.sub("vok.cfg");
+    const std::string old(6000, 'o');
+    vt::write_file(f, old);
+    const std::string bigger(9000, 'n');
+    // Writes past the limit fail with EFBIG instead of ending the process.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string why;
+    int replaced = plat_replace_file(f.c_str(), bigger.data(), bigger.size(), 0, &why);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(replaced, -2);
+    EXPECT_EQ(why, strerror(EFBIG));
+    EXPECT_EQ(vt::read_file(f), old);
+    EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"vok.cfg"});
+}
+
+TEST(Files, ReplaceFollowsSymbolicLinksAndKeepsPermissions) {
+    vt::TempDir tmp;
+    std::string real = tmp.sub("real.cfg");
+    vt::write_file(real, "old");
+    chmod(real.c_str(), 0640);
+    std::string link = tmp.sub("vok.cfg");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    std::string why;
+    EXPECT_EQ(plat_replace_file(link.c_str(), "new", 3, 0, &why), 0) << why;
+    EXPECT_TRUE(vt::fs::is_symlink(link));
+    EXPECT_EQ(vt::read_file(real), "new");
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    std::string dangling = tmp.sub("dangling.cfg");
+    ASSERT_EQ(symlink(tmp.sub("gone/x").c_str(), dangling.c_str()), 0);
+    EXPECT_EQ(plat_replace_file(dangling.c_str(), "x", 1, 0, &why), -2);
+    EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"dangling.cfg", "real.cfg", "vok.cfg"}));
+}
+#endif
 
 TEST(Paths, ExecutableIsTheRealPathOfThisTest) {
     char exe[1025];
