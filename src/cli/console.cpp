@@ -24,6 +24,8 @@ void print_cli_error(const char* msg) { printf("Error: %s\n", msg); }
 
 void print_cli_info(const char* msg) { printf("Info: %s\n", msg); }
 
+void print_cli_warning(const char* msg) { printf("Warning: %s\n", msg); }
+
 void print_cli_error_fmt(const char* fmt, const char* arg) {
     char msg[CLI_MSG_SIZE];
     snprintf(msg, sizeof msg, fmt, arg ? arg : "(null)");

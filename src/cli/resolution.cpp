@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
@@ -42,6 +44,20 @@ char* finish_target(const char* root_id, const char* toolchain_id) {
         print_cli_info_fmt("Target has created. [%s]", target_id);
     }
     return copy_text(target_id);
+}
+
+// A rootstrap named by id is not compared with the toolchain: say when the
+// two are for different architectures, which builds against the wrong sysroot.
+void warn_other_architecture(const char* root_id, const char* toolchain_id) {
+    char* r_arch = get_rootstrap_architecture(root_id);
+    char* t_arch = get_toolchain_architecture(toolchain_id);
+    if (r_arch && t_arch && !compare_str(r_arch, t_arch)) {
+        std::string msg = std::string("The rootstrap \"") + root_id + "\" is for " + r_arch + ", the toolchain \"" +
+                          toolchain_id + "\" for " + t_arch + ".";
+        print_cli_warning(msg.c_str());
+    }
+    free(r_arch);
+    free(t_arch);
 }
 
 }  // namespace
@@ -121,10 +137,12 @@ char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* ty
     }
     string_list* rootstraps = get_rootstrap_by_id(root_id);
     char* result = NULL;
-    if (!rootstraps)
+    if (!rootstraps) {
         print_cli_error("Failed to get rootstrap list.");
-    else
+    } else {
+        warn_other_architecture(root_id, toolchains->str);
         result = finish_target(root_id, toolchains->str);
+    }
     if (rootstraps) remove_string_list(rootstraps);
     remove_string_list(toolchains);
     return result;

@@ -11,6 +11,7 @@
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "cli/suggestion.h"
 #include "common/vok_error.h"
 #include "common/vok_types.h"
 #include "config/config_common.h"
@@ -29,6 +30,23 @@ void require_target(const char* target_id) {
 void require_target_action(const char* target_id, const char* action_name) {
     require_target(target_id);
     if (!is_target_action_available(target_id, action_name)) vok_error(29, action_name, 1);
+}
+
+// ERR003 or ERR004 with its list of ids, then the id value was most likely
+// meant to be, when one is close; ends the process.
+[[noreturn]] void missing_with_suggestion(int no, const char* value, string_list* ids) {
+    vok_error(no, value, 0);
+    char suggestion[VOK_PATH_SIZE + 32];
+    if (*suggestion_text(suggestion, sizeof suggestion, value, ids)) VOK_PRINTF(1, "%s\n", suggestion);
+    exit(1);
+}
+
+void require_rootstrap(const char* id) {
+    if (!is_rootstrap_available(id)) missing_with_suggestion(3, id, get_all_available_rootstrap_ids(0));
+}
+
+void require_toolchain(const char* id) {
+    if (!is_toolchain_available(id)) missing_with_suggestion(4, id, get_all_available_toolchain_ids());
 }
 
 // vok action <target-id> -- <action-name> <arguments...>
@@ -98,10 +116,10 @@ int cmd_show(int argc, char** argv) {
         require_target(id);
         display_target_info(id);
     } else if (is_word(argv[2], "tool")) {
-        if (!is_toolchain_available(id)) vok_error(4, id, 1);
+        require_toolchain(id);
         display_toolchain_info(id);
     } else {
-        if (!is_rootstrap_available(id)) vok_error(3, id, 1);
+        require_rootstrap(id);
         display_rootstrap_info(id);
     }
     return 0;
@@ -129,8 +147,8 @@ int cmd_create(int argc, char** argv) {
 
     if (!is_valid_target_name(target_id)) vok_error(16, target_id, 1);
     if (is_target_available(target_id)) vok_error(1, target_id, 1);
-    if (!is_rootstrap_available(root_id)) vok_error(3, root_id, 1);
-    if (!is_toolchain_available(tool_id)) vok_error(4, tool_id, 1);
+    require_rootstrap(root_id);
+    require_toolchain(tool_id);
     char* supported = get_rootstrap_support_toolchain_type(root_id);
     char* type = get_toolchain_toolchain_type(tool_id);
     bool match = supported && type && is_word(supported, type);

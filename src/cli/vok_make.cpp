@@ -14,6 +14,7 @@
 #include "catalogue/toolchain.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/explanation.h"
 #include "cli/inspection.h"
 #include "cli/resolution.h"
 #include "config/layout.h"
@@ -63,6 +64,7 @@ void print_help(void) {
     print_value_list("Platform Versions:\t", get_rootstrap_versions());
     print_value_list("Toolchains:\t\t", get_toolchain_names());
     print_value_list("Architectures:\t\t", get_toolchain_archs());
+    print_sdk_section();
 }
 
 void print_too_long(const char* what, size_t max) {
@@ -143,6 +145,10 @@ int main(int argc, char** argv) {
 
     if (is_empty(arch) || is_empty(toolchain_arg) || is_empty(project_type)) {
         print_cli_error("Toolchain, architecture and project_type should be set.");
+        if (argc == 1) {
+            print_cli_usage(USAGE_TEXT);
+            printf("Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n");
+        }
         return -1;
     }
     if (is_empty(platform_ver) && is_empty(root_id)) {
@@ -173,6 +179,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    print_project_root_hint(pwd, pproj_path);
+
     if (is_empty(build_configuration)) set_field(build_configuration, "Debug");
 
     if (is_set_value(platform_ver)) printf("PLATFORM_VER\t: %s\n", platform_ver);
@@ -195,6 +203,8 @@ int main(int argc, char** argv) {
         ptarget_id = get_target_by_root_id(root_id, arch, toolchain_arg, real_project_type);
     if (!ptarget_id) {
         print_cli_error("Failed to create target.");
+        const cli_request request = {platform_ver, platform_name, root_id, arch, toolchain_arg, project_type};
+        explain_unresolved_request(&request);
         return -1;
     }
 
@@ -215,6 +225,11 @@ int main(int argc, char** argv) {
     // Our lines must reach the console before the build's own.
     fflush(stdout);
     ret = plat_run(cmd);
+    if (ret != 0) {
+        char msg[64];
+        snprintf(msg, sizeof msg, "The build failed (status %d).", ret);
+        print_cli_error(msg);
+    }
 
     if (is_set_value(app_id)) free(app_id);
     free(ptarget_id);

@@ -187,12 +187,14 @@ TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
     struct Case {
         const char* what;
         Words args;
-        std::string out;  // the whole output, or its end after the summary
+        std::string out;  // the whole output, or the lines right after the summary
         bool whole;
     };
     const std::string no_toolchain = "Error: Toolchain, architecture and project_type should be set.\n";
+    const std::string usage_line = USAGE_AND_EXAMPLES.substr(0, USAGE_AND_EXAMPLES.find("\n\nExamples: ") + 1);
     const Case cases[] = {
-        {"no arguments", {}, no_toolchain, true},
+        {"no arguments", {}, no_toolchain + usage_line +
+         "Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n", true},
         {"-h as a value is no help", {"-a", "i386", "-t", "-h"}, no_toolchain, true},
         {"no project type", {"-v", "2.4", "-a", "i386", "-t", "GCC-4.9"}, no_toolchain, true},
         {"no platform", {"-a", "i386", "-t", "GCC-4.9", "-p", "app"},
@@ -220,9 +222,11 @@ TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
         if (c.whole) {
             EXPECT_EQ(r.out, c.out);
         } else {
-            ASSERT_GE(r.out.size(), c.out.size()) << r.out;
-            EXPECT_EQ(r.out.substr(r.out.size() - c.out.size()), c.out);
-            EXPECT_LT(r.out.find("APPLICATION_ID\t: "), r.out.size() - c.out.size()) << "summary first";
+            // The explanation follows these lines (see ExplainsTheFirstFieldThatMatchesNothing).
+            size_t summary = r.out.find("APPLICATION_ID\t: ");
+            ASSERT_NE(summary, std::string::npos) << "summary first: " << r.out;
+            size_t after = r.out.find('\n', summary) + 1;
+            EXPECT_EQ(r.out.substr(after, c.out.size()), c.out) << r.out;
         }
     }
     EXPECT_FALSE(vt::exists(inst.argrec_log()));
@@ -255,10 +259,11 @@ TEST_F(VokMake, HelpEndsTheReadingAndListsTheCatalogue) {
         listed(inst, {{"gcc-i386-app", "i386"}, {"gcc-armel-lib", "armel"}, {"gcc-armel-libx", "armel"},
                       {"llvm-i386-app", "i386"}}) +
         "\n";
+    // The SDK's own section follows (see HelpShowsWhatThisSdkOffers).
     for (const Words& args : {Words{"-h"}, with(PLATFORM_APP, {"all", "--help", "-a"})}) {
         RunResult r = run(args);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, USAGE_AND_EXAMPLES + "\n" + lists);
+        EXPECT_EQ(r.out.substr(0, USAGE_AND_EXAMPLES.size() + 1 + lists.size()), USAGE_AND_EXAMPLES + "\n" + lists);
     }
     EXPECT_FALSE(vt::exists(inst.argrec_log()));
 
@@ -266,7 +271,8 @@ TEST_F(VokMake, HelpEndsTheReadingAndListsTheCatalogue) {
     empty.install_command("vok_make");
     RunResult r = vt::run_in(empty.workspace(), {empty.bin("vok_make"), "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, USAGE_AND_EXAMPLES + "\nPlatform Versions:\t\nToolchains:\t\t\nArchitectures:\t\t\n");
+    EXPECT_EQ(r.out, USAGE_AND_EXAMPLES + "\nPlatform Versions:\t\nToolchains:\t\t\nArchitectures:\t\t\n"
+                                          "\nIn this SDK: no rootstrap pairs with a toolchain.\n");
 }
 
 TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {

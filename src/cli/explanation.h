@@ -1,0 +1,33 @@
+// What vok_make says beyond its fixed lines: why a request matched nothing,
+// what this SDK offers (the help's "In this SDK:"), and hints about the
+// folders it runs in.
+#ifndef CLI_EXPLANATION_H
+#define CLI_EXPLANATION_H
+
+// A request as the command line gave it; "" for what was not given.
+typedef struct _cli_request {
+    const char* platform_version;  // -v
+    const char* platform_name;     // -n
+    const char* root_id;           // -r; when given, -v and -n play no part
+    const char* architecture;      // -a
+    const char* toolchain;         // -t, a toolchain name
+    const char* project_type;      // -p, without the artefact-type prefix
+} cli_request;
+
+// After a resolution that failed: the request as understood, the first field
+// that nothing matches given the fields before it, the values offered there
+// (with a suggestion when one is close) and the combinations table. Without
+// a plugins folder, where the installation was looked for instead. Prints
+// nothing when every field matches (the target itself could not be made).
+void explain_unresolved_request(const cli_request* request);
+
+// The help's last section: "In this SDK:", the combinations table and two
+// commands built from it that work as printed.
+void print_sdk_section(void);
+
+// "Info:" hint when the working folder holds the project's manifest and
+// proj_path (its parent, taken as the project) does not: vok_make was run
+// from the project folder itself.
+void print_project_root_hint(const char* pwd, const char* proj_path);
+
+#endif
