@@ -291,6 +291,7 @@ TEST(VokCommand, ShowPrintsOneDescription) {
     }
     expect_report(in.vok({"show", "tool", "nope"}), err004("nope") + "t1\nt2\n");
     expect_report(in.vok({"show", "root", "nope"}), err003("nope") + "r1\n");
+    expect_report(in.vok({"show", "tool", "T2"}), err004("T2") + "t1\nt2\ndid you mean \"t2\"?\n");
 }
 
 TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {
@@ -362,6 +363,9 @@ TEST(VokCommand, CreateRefusesBadRequests) {
         {"r1", "t1", "r1_t1", "ERR001: Target already exists\n"},
         {"nope", "nope", "new", err003("nope") + "r1\n"},
         {"r1", "nope", "new", err004("nope") + "t1\nt2\n"},
+        // A slip of an id ends with the id most likely meant.
+        {"R1", "t1", "new", err003("R1") + "r1\ndid you mean \"r1\"?\n"},
+        {"r1", "t3", "new", err004("t3") + "t1\nt2\ndid you mean \"t1\"?\n"},
         {"r1", "t2", "new", "ERR015: Tool plugin type can't support Rootstrap plugin type\n"},
     };
     Sdk in;

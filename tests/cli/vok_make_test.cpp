@@ -232,6 +232,181 @@ TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
     EXPECT_FALSE(vt::exists(inst.argrec_log()));
 }
 
+// The lines after the last "Error:" line of an output.
+Words lines_after_error(const std::string& out) {
+    size_t at = out.rfind("Error: ");
+    Words lines;
+    if (at == std::string::npos) return lines;
+    size_t pos = out.find('\n', at) + 1;
+    while (pos < out.size()) {
+        size_t end = out.find('\n', pos);
+        lines.push_back(out.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+const std::string COMBINATIONS_TABLE =
+    "  PLATFORM_VER  PLATFORM_NAME       ROOTSTRAP_ID         ARCHITECTURE  TOOLCHAIN  PROJECT_TYPES\n"
+    "  2.4           Zavri Device 2.4    mobile-2.4-device    armel         GCC-4.9    sharedLib, sharedLibX\n"
+    "  2.4           Zavri Emulator 2.4  mobile-2.4-emulator  i386          GCC-4.9    app\n"
+    "  3.0           Zavri Emulator 3.0  mobile-3.0-emulator  i386          LLVM-3.6   app\n";
+
+TEST_F(VokMake, ExplainsTheFirstFieldThatMatchesNothing) {
+    struct Case {
+        const char* what;
+        Words args;
+        std::string field_line, offered_line;  // the second and third lines after the "Error:" line
+    };
+    const Case cases[] = {
+        {"platform version", {"-v", "2.5", "-a", "i386", "-t", "GCC-4.9", "-p", "app"},
+         "Nothing matches the platform version (-v) \"2.5\".",
+         "Platform versions offered: 2.4, 3.0; did you mean \"2.4\"?"},
+        {"platform name", with(PLATFORM_APP, {"-n", "zavri emulator 2.4"}),
+         "Nothing matches the platform name (-n) \"zavri emulator 2.4\" with platform version \"2.4\".",
+         "Platform names offered: Zavri Device 2.4, Zavri Emulator 2.4; did you mean \"Zavri Emulator 2.4\"?"},
+        {"rootstrap id", {"-r", "mobile-2.4-emulater", "-a", "i386", "-t", "GCC-4.9", "-p", "app"},
+         "Nothing matches the rootstrap id (-r) \"mobile-2.4-emulater\".",
+         "Rootstrap ids offered: mobile-2.4-device, mobile-2.4-emulator, mobile-3.0-emulator; "
+         "did you mean \"mobile-2.4-emulator\"?"},
+        {"architecture", {"-v", "2.4", "-a", "i368", "-t", "GCC-4.9", "-p", "app"},
+         "Nothing matches the architecture (-a) \"i368\" with platform version \"2.4\".",
+         "Architectures offered: armel, i386; did you mean \"i386\"?"},
+        {"toolchain", {"-v", "2.4", "-a", "i386", "-t", "gcc-4.9", "-p", "app"},
+         "Nothing matches the toolchain (-t) \"gcc-4.9\" with platform version \"2.4\" and architecture \"i386\".",
+         "Toolchains offered: GCC-4.9; did you mean \"GCC-4.9\"?"},
+        {"a toolchain of another platform", {"-v", "2.4", "-a", "i386", "-t", "LLVM-3.6", "-p", "app"},
+         "Nothing matches the toolchain (-t) \"LLVM-3.6\" with platform version \"2.4\" and architecture \"i386\".",
+         "Toolchains offered: GCC-4.9."},
+        {"project type of another toolchain", {"-v", "2.4", "-a", "armel", "-t", "GCC-4.9", "-p", "app"},
+         "Nothing matches the project type (-p) \"app\" with platform version \"2.4\", architecture \"armel\" and "
+         "toolchain \"GCC-4.9\".",
+         "Project types offered: sharedLib, sharedLibX."},
+        {"project type no toolchain declares", with(PLATFORM_APP, {"-p", "App"}),
+         "No toolchain of this SDK declares the project type (-p) \"App\".",
+         "Project types declared: app, sharedLib, sharedLibX; did you mean \"app\"?"},
+        {"by rootstrap id, any toolchain architecture",
+         {"-r", "mobile-2.4-device", "-a", "x86_64", "-t", "GCC-4.9", "-p", "sharedLib"},
+         "Nothing matches the architecture (-a) \"x86_64\" with rootstrap id \"mobile-2.4-device\".",
+         "Architectures offered: armel, i386."},
+        {"by rootstrap id, toolchain",
+         {"-r", "mobile-2.4-device", "-a", "armel", "-t", "GCC-4.8", "-p", "sharedLib"},
+         "Nothing matches the toolchain (-t) \"GCC-4.8\" with rootstrap id \"mobile-2.4-device\" and "
+         "architecture \"armel\".",
+         "Toolchains offered: GCC-4.9; did you mean \"GCC-4.9\"?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = run(c.args);
+        EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+        Words lines = lines_after_error(r.out);
+        ASSERT_GE(lines.size(), 3u) << r.out;
+        EXPECT_EQ(lines[0].rfind("Request: ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], c.field_line);
+        EXPECT_EQ(lines[2], c.offered_line);
+        // The table of what exists ends every explanation.
+        ASSERT_GE(r.out.size(), COMBINATIONS_TABLE.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - COMBINATIONS_TABLE.size()), COMBINATIONS_TABLE);
+    }
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+
+    // One whole explanation, from the "Error:" lines on.
+    RunResult r = run({"-r", "mobile-2.4-device", "-v", "9.9", "-a", "armel", "-t", "GCC-4.9", "-p", "staticLib"});
+    const std::string tail = "Error: Failed to get toolchain list.\nError: Failed to create target.\n"
+                             "Request: rootstrap id \"mobile-2.4-device\", architecture \"armel\", toolchain \"GCC-4.9\", "
+                             "project type \"staticLib\"; -v and -n play no part with -r.\n"
+                             "No toolchain of this SDK declares the project type (-p) \"staticLib\".\n"
+                             "Project types declared: app, sharedLib, sharedLibX.\n"
+                             "Combinations in this SDK:\n" + COMBINATIONS_TABLE;
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST_F(VokMake, HelpShowsWhatThisSdkOffers) {
+    RunResult r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    const std::string section = "\nIn this SDK:\n" + COMBINATIONS_TABLE +
+                                "\t$ vok_make -v 2.4 -a armel -t GCC-4.9 -p sharedLib all\n"
+                                "\t$ vok_make -r mobile-3.0-emulator -a i386 -t LLVM-3.6 -p app all\n";
+    ASSERT_GE(r.out.size(), section.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - section.size()), section);
+
+    // Both commands work as printed.
+    size_t pos = 0;
+    int examples = 0;
+    while ((pos = r.out.find("\t$ vok_make ", pos)) != std::string::npos) {
+        size_t end = r.out.find('\n', pos);
+        std::string line = r.out.substr(pos + 12, end - pos - 12);
+        pos = end;
+        if (line.find('"') != std::string::npos) continue;  // the fixed examples of the usage
+        Words args;
+        for (size_t at = 0; at < line.size();) {
+            size_t blank = line.find(' ', at);
+            if (blank == std::string::npos) blank = line.size();
+            args.push_back(line.substr(at, blank - at));
+            at = blank + 1;
+        }
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(args).status, 0);
+        ++examples;
+    }
+    EXPECT_EQ(examples, 2);
+    EXPECT_EQ(recorded().size(), 2u);
+}
+
+TEST_F(VokMake, SaysWhereItLookedForAMissingInstallation) {
+    vt::fs::remove_all(inst.plugin_dir());
+    const std::string line = "No SDK installation found: the plugins folder \"" + inst.plugin_dir() + "\" does not exist.\n";
+    RunResult build = run(PLATFORM_APP);
+    EXPECT_TRUE(vt::is_status_minus_one(build.status));
+    EXPECT_EQ(lines_after_error(build.out), Words{line.substr(0, line.size() - 1)}) << build.out;
+    RunResult help = run({"-h"});
+    EXPECT_EQ(help.status, 0);
+    const std::string tail = "Architectures:\t\t\n\n" + line;
+    ASSERT_GE(help.out.size(), tail.size());
+    EXPECT_EQ(help.out.substr(help.out.size() - tail.size()), tail);
+}
+
+TEST_F(VokMake, HintsWhenRunFromTheProjectFolderItself) {
+    const std::string hint = "Info: The working folder holds zavri-manifest.xml but its parent, taken as the project, "
+                             "does not: run vok_make from a folder inside the project, such as Debug.\n";
+    RunResult r = run_from(proj(), PLATFORM_APP);
+    EXPECT_EQ(r.status, 0) << r.out;
+    // After the manifest notice that it explains, before the summary.
+    EXPECT_EQ(r.out.rfind("Info: The zavri-manifest.xml file does not exist: ", 0), 0u) << r.out;
+    EXPECT_LT(r.out.find(hint), r.out.find("PLATFORM_VER\t: ")) << r.out;
+
+    // A library is not asked for its manifest, and still hinted at.
+    RunResult lib = run_from(proj(), {"-v", "2.4", "-a", "armel", "-t", "GCC-4.9", "-p", "sharedLib"});
+    EXPECT_EQ(lib.out.rfind(hint, 0), 0u) << lib.out;
+
+    // A project inside a project: the parent is a project as well.
+    vt::write_file(inst.workspace() + "/zavri-manifest.xml", vt::manifest_xml("org.example.outer"));
+    EXPECT_EQ(run_from(proj(), PLATFORM_APP).out.find(hint), std::string::npos);
+}
+
+TEST_F(VokMake, WarnsWhenARootstrapIdPairsAnotherArchitecture) {
+    RunResult r = run({"-r", "mobile-2.4-device", "-a", "i386", "-t", "GCC-4.9", "-p", "app"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string lines = "APPLICATION_ID\t: org.example.app\n"
+                              "Warning: The rootstrap \"mobile-2.4-device\" is for armel, the toolchain \"gcc-i386-app\" "
+                              "for i386.\n"
+                              "Info: Target has created. [mobile-2.4-device_gcc-i386-app]\n";
+    ASSERT_GE(r.out.size(), lines.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - lines.size()), lines);
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0][1], "mobile-2.4-device_gcc-i386-app");
+}
+
+TEST_F(VokMake, EndsAFailedBuildWithItsStatus) {
+    vt::ScopedEnv status("ARGREC_STATUS", "3");
+    RunResult r = run(PLATFORM_APP);
+    EXPECT_TRUE(vt::is_status_minus_one(r.status));
+    const std::string last = "Error: The build failed (status 3).\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+}
+
 // The values of one kind in the order the registry loads the descriptors (the
 // folder listing's), each once.
 std::string listed(const Installation& inst, const std::vector<std::pair<std::string, std::string>>& by_file) {
