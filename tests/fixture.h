@@ -29,20 +29,6 @@ namespace vt {
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 
-inline std::string xml_escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // ` name="value"` for each attribute, in the order given.
 inline std::string xml_attrs(const Attrs& attrs) {
     std::string out;

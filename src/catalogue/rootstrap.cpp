@@ -4,15 +4,16 @@
 
 #include "catalogue/rootstrap.h"
 
-static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
+#include "common/text.h"
+
 
 rootstrap* create_rootstrap(const char* id, const char* name, const char* version,
                             const char* architecture, const char* path,
                             const char* toolchain_type) {
-    rootstrap* r = static_cast<rootstrap*>(calloc(1, sizeof(rootstrap)));
+    rootstrap* r = static_cast<rootstrap*>(must_alloc(sizeof(rootstrap)));
     r->id = copy_or_null(id);
     r->name = copy_or_null(name ? name : id);
-    r->version = strdup(version ? version : "1.0");
+    r->version = copy_text(version ? version : "1.0");
     r->architecture = copy_or_null(architecture);
     r->path = copy_or_null(path);
     r->support_toolchain_type = copy_or_null(toolchain_type);

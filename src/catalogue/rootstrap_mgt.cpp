@@ -6,9 +6,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/vok_error.h"
-#include "common/output.h"
 #include "catalogue/rootstrap.h"
+#include "common/output.h"
+#include "common/text.h"
+#include "common/vok_error.h"
 #include "config/expansion.h"
 
 static rootstrap* rootstrap_list = NULL;
@@ -16,7 +17,6 @@ static rootstrap* rootstrap_tail = NULL;
 // First record of each id: lookups stay constant-time as the catalogue grows.
 static std::unordered_map<std::string, rootstrap*> rootstrap_by_id;
 
-static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
 // Appends a copy of s to a string list whose tail the caller keeps.

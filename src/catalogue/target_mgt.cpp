@@ -7,11 +7,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/vok_error.h"
-#include "common/output.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "common/output.h"
+#include "common/text.h"
+#include "common/vok_error.h"
 #include "common/vok_util.h"
 #include "config/layout.h"
 #include "platform/platform.h"
@@ -23,7 +24,6 @@ static target* target_tail = NULL;
 // First record of each id: lookups stay constant-time as the catalogue grows.
 static std::unordered_map<std::string, target*> target_by_id;
 
-static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
 // A broken precondition is a programming error: report it and stop, in every
@@ -68,7 +68,7 @@ static void link_target(target* t) {
 
 target* create_target(const char* id, const char* name, const char* rootstrap_id,
                       const char* toolchain_id) {
-    target* t = static_cast<target*>(calloc(1, sizeof(target)));
+    target* t = static_cast<target*>(must_alloc(sizeof(target)));
     t->id = copy_or_null(id);
     t->name = copy_or_null(name ? name : id);
     t->rootstrap_id = copy_or_null(rootstrap_id);

@@ -3,14 +3,15 @@
 #include <string.h>
 
 #include "catalogue/tool.h"
+#include "common/text.h"
 #include "common/vok_types.h"
 
 tool* create_tool(const char* name, const char* path, const char* version, const char* desc) {
-    tool* t = static_cast<tool*>(calloc(1, sizeof(tool)));
-    t->name = strdup(name ? name : "invalid_tool");
-    t->path = path ? strdup(path) : NULL;
-    t->version = strdup(version ? version : " ");
-    t->description = strdup(desc ? desc : " ");
+    tool* t = static_cast<tool*>(must_alloc(sizeof(tool)));
+    t->name = copy_text(name ? name : "invalid_tool");
+    t->path = copy_or_null(path);
+    t->version = copy_text(version ? version : " ");
+    t->description = copy_text(desc ? desc : " ");
     return t;
 }
 

@@ -7,9 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/vok_error.h"
-#include "common/output.h"
 #include "catalogue/toolchain.h"
+#include "common/output.h"
+#include "common/text.h"
+#include "common/vok_error.h"
 #include "config/expansion.h"
 
 static toolchain* toolchain_list = NULL;
@@ -17,7 +18,6 @@ static toolchain* toolchain_tail = NULL;
 // First record of each id: target loading asks once per target.
 static std::unordered_map<std::string, toolchain*> toolchain_by_id;
 
-static char* copy_or_null(const char* s) { return s ? strdup(s) : NULL; }
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
 static void push(string_list** head, string_list** tail, const char* s) {
@@ -29,10 +29,10 @@ static void push(string_list** head, string_list** tail, const char* s) {
 toolchain* create_toolchain(const char* id, const char* name, const char* version,
                             const char* architecture, const char* path,
                             const char* toolchain_type) {
-    toolchain* t = static_cast<toolchain*>(calloc(1, sizeof(toolchain)));
+    toolchain* t = static_cast<toolchain*>(must_alloc(sizeof(toolchain)));
     t->id = copy_or_null(id);
     t->name = copy_or_null(name ? name : id);
-    t->version = strdup(version ? version : "1.0");
+    t->version = copy_text(version ? version : "1.0");
     t->architecture = copy_or_null(architecture);
     t->path = copy_or_null(path);
     t->toolchain_type = copy_or_null(toolchain_type);

@@ -5,34 +5,14 @@
 
 #include <string>
 
-namespace {
+#include "platform/platform.h"
 
-// A value as it stands between double quotes on a command line, so that the
-// Windows argument rules give it back unchanged.
-std::string escape_in_quotes(const char* value) {
-    std::string out;
-    size_t backslashes = 0;
-    for (const char* p = value; *p; ++p) {
-        if (*p == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (*p == '"') {
-            out.append(2 * backslashes + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        out += *p;
-    }
-    out.append(2 * backslashes, '\\');
-    return out;
-}
+namespace {
 
 // A bare word, quoted only when it would not stay one word otherwise.
 std::string as_word(const std::string& word) {
     if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
-    return "\"" + escape_in_quotes(word.c_str()) + "\"";
+    return "\"" + plat_escape_in_quotes(word.c_str()) + "\"";
 }
 
 }  // namespace
@@ -46,11 +26,11 @@ int compose_make_command(char* cmd, size_t size, const char* install_dir, const 
     if (program.find('"') != std::string::npos) return -2;
     std::string line = program.find_first_of(" \t") == std::string::npos ? program : "\"" + program + "\"";
     line += " action " + as_word(target_id) + " -- make";
-    line += " -options=\"" + escape_in_quotes(ops) + "\"";
-    line += " -cliprojpath=\"" + escape_in_quotes(proj_path) + "\"";
-    line += " -clisdkpath=\"" + escape_in_quotes(sdk_path) + "\"";
-    line += " -cliappid=\"" + escape_in_quotes(app_id) + "\"";
-    line += " -clibuildconfig=\"" + escape_in_quotes(build_config) + "\"";
+    line += " -options=\"" + plat_escape_in_quotes(ops) + "\"";
+    line += " -cliprojpath=\"" + plat_escape_in_quotes(proj_path) + "\"";
+    line += " -clisdkpath=\"" + plat_escape_in_quotes(sdk_path) + "\"";
+    line += " -cliappid=\"" + plat_escape_in_quotes(app_id) + "\"";
+    line += " -clibuildconfig=\"" + plat_escape_in_quotes(build_config) + "\"";
     if (line.size() > size - 1) return -1;
     memcpy(cmd, line.c_str(), line.size() + 1);
     return 0;

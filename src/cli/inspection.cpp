@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 #include <string>
 
 #include "cli/console.h"
@@ -16,34 +15,11 @@
 
 namespace {
 
-const size_t CLI_DIR_SIZE = 1024;  // a folder read back from the system
-
 char cli_empty_text[] = "";
 
-// The absolute form of a folder that cannot be entered: made absolute against
-// the working directory and normalised as text, without a trailing separator.
-std::string normalise_as_text(const char* path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec);
-    if (ec) p = fs::path(path);
-    p = p.lexically_normal();
-    std::string s = p.string();
-    size_t root = p.root_path().string().size();
-    while (s.size() > root && (s.back() == '/' || s.back() == PLAT_SEP)) s.pop_back();
-    return s;
-}
-
-// Enters rel, reads the working directory back and returns to pwd.
+// The canonical folder of rel as a fresh copy; the working directory is pwd afterwards.
 char* resolve_folder(const std::string& rel, const char* pwd) {
-    char buf[CLI_DIR_SIZE] = {0};
-    if (plat_chdir(rel.c_str()) == 0) {
-        int got = plat_getcwd(buf, sizeof buf);
-        plat_chdir(pwd);
-        if (got == 0) return copy_text(buf);
-    }
-    plat_chdir(pwd);
-    return copy_text(normalise_as_text(rel.c_str()).c_str());
+    return copy_text(canonical_folder(rel.c_str(), pwd).c_str());
 }
 
 bool does_exist(const std::string& path) { return does_file_exist(const_cast<char*>(path.c_str())) != 0; }

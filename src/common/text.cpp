@@ -11,7 +11,7 @@ void out_of_memory(void) {
 }
 
 void* must_alloc(size_t size) {
-    void* p = malloc(size ? size : 1);
+    void* p = calloc(1, size ? size : 1);
     if (!p) out_of_memory();
     return p;
 }
@@ -31,3 +31,14 @@ char* copy_text(const char* s) {
 }
 
 char* copy_or_null(const char* s) { return s ? copy_text(s) : NULL; }
+
+int is_bat_program(const char* program) {
+    if (!program) return 0;
+    const char* want = "bat";
+    for (int i = 0; i < 3; ++i) {
+        char c = program[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != want[i]) return 0;
+    }
+    return program[3] == '\0';
+}

@@ -9,7 +9,7 @@
 // without the memory it asked for.
 [[noreturn]] void out_of_memory(void);
 
-// malloc that never returns NULL (out_of_memory instead). The caller frees.
+// Zeroed memory that the caller frees; never NULL (out_of_memory instead).
 void* must_alloc(size_t size);
 
 // Copies at most size-1 characters of src into dst (size > 0), always
@@ -20,5 +20,9 @@ void copy_cut(char* dst, size_t size, const char* src);
 char* copy_text(const char* s);
 // Heap copy of s that the caller frees, or NULL for NULL.
 char* copy_or_null(const char* s);
+
+// True for the script program "bat" in any case: the one case-insensitive
+// comparison of the system. 0 for NULL.
+int is_bat_program(const char* program);
 
 #endif

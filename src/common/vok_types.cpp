@@ -1,6 +1,8 @@
 // String list.
 #include "common/vok_types.h"
 
+#include "common/text.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,23 +18,6 @@
         }                                                                                  \
     } while (0)
 
-static void* must_alloc(size_t size) {
-    void* p = malloc(size);
-    if (!p) {
-        fputs("out of memory\n", stderr);
-        abort();
-    }
-    return p;
-}
-
-static char* copy_text(const char* str) {
-    if (!str) return NULL;
-    size_t len = strlen(str) + 1;
-    char* c = static_cast<char*>(must_alloc(len));
-    memcpy(c, str, len);
-    return c;
-}
-
 // Null texts equal each other and nothing else.
 static int same_text(const char* a, const char* b) {
     if (!a || !b) return a == b;
@@ -41,7 +26,7 @@ static int same_text(const char* a, const char* b) {
 
 string_list* create_string_list(const char* str) {
     string_list* node = static_cast<string_list*>(must_alloc(sizeof(string_list)));
-    node->str = copy_text(str);
+    node->str = copy_or_null(str);
     node->next = NULL;
     return node;
 }

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/text.h"
+
 typedef struct _string_list {
     char* str;                  // owned copy; NULL when created from NULL
     struct _string_list* next;  // NULL at the end
@@ -49,9 +51,9 @@ void list_link(Node*& head, Node*& tail, Node* node) {
 // A key/value record (`key`, `value`, `next`) holding copies; NULL stays NULL.
 template <typename Pair>
 Pair* create_key_value(const char* key, const char* value) {
-    Pair* p = static_cast<Pair*>(calloc(1, sizeof(Pair)));
-    p->key = key ? strdup(key) : NULL;
-    p->value = value ? strdup(value) : NULL;
+    Pair* p = static_cast<Pair*>(must_alloc(sizeof(Pair)));
+    p->key = copy_or_null(key);
+    p->value = copy_or_null(value);
     return p;
 }
 

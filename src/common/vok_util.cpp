@@ -6,8 +6,10 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "common/output.h"
+#include "common/text.h"
 #include "common/vok_error.h"
 #include "platform/platform.h"
 
@@ -16,21 +18,6 @@
 static char current_path[1024];
 static char unix_path_buf[PATH_BUF];
 static char msys_path_buf[PATH_BUF];
-
-static char* copy_text(const char* s) {
-    size_t len = strlen(s) + 1;
-    char* c = static_cast<char*>(malloc(len));
-    if (c) memcpy(c, s, len);
-    return c;
-}
-
-// Copies at most size-1 characters of src into dst, always terminated.
-static void copy_cut(char* dst, size_t size, const char* src) {
-    size_t len = strlen(src);
-    if (len >= size) len = size - 1;
-    memcpy(dst, src, len);
-    dst[len] = '\0';
-}
 
 char* trim(char* str) {
     size_t len = strlen(str);
@@ -173,8 +160,7 @@ char* replaceAll(char* s, const char* olds, const char* news) {
         size += count * (nlen - olen);
     else
         size -= count * (olen - nlen);
-    char* out = static_cast<char*>(malloc(size));
-    if (!out) return NULL;
+    char* out = static_cast<char*>(must_alloc(size));
     char* w = out;
     const char* r = s;
     for (const char* p = strstr(r, olds); p; p = strstr(r, olds)) {
@@ -187,6 +173,64 @@ char* replaceAll(char* s, const char* olds, const char* news) {
     size_t rest = strlen(r);
     memcpy(w, r, rest + 1);
     return out;
+}
+
+static bool is_sep(char c) { return c == '/' || c == PLAT_SEP; }
+
+std::string normalise_path_text(const char* path, const char* base) {
+    std::string full = path;
+    if (!plat_is_full_path(path) && base && *base) full = std::string(base) + PLAT_SEP_STR + full;
+
+    std::string root;
+    size_t i = 0;
+    if (!full.empty() && is_sep(full[0])) {
+        root = PLAT_SEP_STR;
+        i = 1;
+    } else if (full.size() >= 2 && full[1] == ':') {
+        root = full.substr(0, 2) + PLAT_SEP_STR;
+        i = 2;
+    }
+    std::vector<std::string> parts;
+    while (i < full.size()) {
+        size_t j = i;
+        while (j < full.size() && !is_sep(full[j])) ++j;
+        std::string part = full.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (root.empty())
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out = root;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += PLAT_SEP;
+        out += parts[k];
+    }
+    if (out.empty()) out = ".";
+    return out;
+}
+
+std::string canonical_folder(const char* path, const char* back_to) {
+    char saved[PATH_BUF];
+    const char* home = back_to;
+    if (!home) {
+        // Without the working directory there is no coming back after entering.
+        if (plat_getcwd(saved, sizeof saved) != 0) return normalise_path_text(path, "");
+        home = saved;
+    }
+    if (plat_chdir(path) == 0) {
+        char real[PATH_BUF];
+        int got = plat_getcwd(real, sizeof real);
+        plat_chdir(home);
+        if (got == 0) return real;
+    } else if (back_to) {
+        plat_chdir(back_to);
+    }
+    return normalise_path_text(path, home);
 }
 
 char* get_current_path(void) {

@@ -24,4 +24,13 @@ char* get_msys_compat_path(char* absolue_path);             // fresh copy
 char* replaceAll(char* s, const char* olds, const char* news);
 char* get_current_path(void);
 
+// The absolute form of path as text: joined to base when relative (and base
+// is not empty), with ".", ".." and doubled separators removed, separators as
+// the OS writes them; "." when nothing is left.
+std::string normalise_path_text(const char* path, const char* base);
+// The real path of a folder, by entering it and reading the working
+// directory back; the working directory is back_to afterwards (NULL: what it
+// was). A folder that cannot be entered is normalised as text against it.
+std::string canonical_folder(const char* path, const char* back_to);
+
 #endif

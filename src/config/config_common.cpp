@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
 #include "platform/platform.h"
@@ -15,13 +16,6 @@
 
 static config_item_t config_list[CONFIG_MAX_ITEMS];
 static int config_size = 0;
-
-static void copy_cut(char* dst, size_t size, const char* src) {
-    size_t len = strlen(src);
-    if (len >= size) len = size - 1;
-    memcpy(dst, src, len);
-    dst[len] = '\0';
-}
 
 void initialize_config(void) { config_size = 0; }
 

@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 #include "common/text.h"
 #include "common/vok_error.h"
@@ -44,62 +43,11 @@ static char* format_path(char* buf, const char* fmt, const char* a, const char* 
     return buf;
 }
 
-static bool is_sep(char c) { return c == '/' || c == PLAT_SEP; }
-
-// Absolute form of path as text: joined to base when relative, with ".",
-// ".." and doubled separators removed. Leaves path alone when it won't fit.
-static void normalise_as_text(char* path, const char* base) {
-    std::string full = path;
-    if (!plat_is_full_path(path) && base && *base) full = std::string(base) + PLAT_SEP_STR + full;
-
-    std::string root;
-    size_t i = 0;
-    if (!full.empty() && is_sep(full[0])) {
-        root = PLAT_SEP_STR;
-        i = 1;
-    } else if (full.size() >= 2 && full[1] == ':') {
-        root = full.substr(0, 2) + PLAT_SEP_STR;
-        i = 2;
-    }
-    std::vector<std::string> parts;
-    while (i < full.size()) {
-        size_t j = i;
-        while (j < full.size() && !is_sep(full[j])) ++j;
-        std::string part = full.substr(i, j - i);
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (root.empty())
-                parts.push_back(part);
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = j + 1;
-    }
-    std::string out = root;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        if (k) out += PLAT_SEP;
-        out += parts[k];
-    }
-    if (out.empty()) out = ".";
-    if (out.size() < VOK_PATH_SIZE) copy_cut(path, VOK_PATH_SIZE, out.c_str());
-}
-
-// Makes the folder path (a VOK_PATH_SIZE buffer) canonical by entering it and
-// reading the working directory back; the working directory is restored.
+// Makes the folder path (a VOK_PATH_SIZE buffer) canonical; left alone when
+// the canonical form would not fit.
 static void make_canonical(char* path) {
-    char saved[VOK_PATH_SIZE];
-    if (plat_getcwd(saved, sizeof saved) != 0) {
-        normalise_as_text(path, "");  // could not come back after entering it
-        return;
-    }
-    if (plat_chdir(path) != 0) {
-        normalise_as_text(path, saved);
-        return;
-    }
-    char real[VOK_PATH_SIZE];
-    if (plat_getcwd(real, sizeof real) == 0) copy_cut(path, VOK_PATH_SIZE, real);
-    plat_chdir(saved);
+    std::string canonical = canonical_folder(path, NULL);
+    if (canonical.size() < VOK_PATH_SIZE) copy_cut(path, VOK_PATH_SIZE, canonical.c_str());
 }
 
 void set_install_base_dir(char* absolue_path) {
@@ -147,12 +95,6 @@ char* get_tmp_dir(void) {
     return vok_tmp_dir;
 }
 
-static int equals_ignore_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return 0;
-    return *a == *b;
-}
-
 char* get_script_file(const char* program) {
     long sec = 0, usec = 0;
     plat_time_of_day(&sec, &usec);
@@ -162,7 +104,7 @@ char* get_script_file(const char* program) {
     char* tmp = get_tmp_dir();
     char fmt[16];
     snprintf(fmt, sizeof fmt, "%%s%s%%s%s", PLAT_SEP_STR,
-             program && equals_ignore_case(program, "bat") ? ".bat" : "");
+             is_bat_program(program) ? ".bat" : "");
     return format_path(vok_script_file, fmt, tmp, name);
 }
 

@@ -20,31 +20,10 @@
 
 namespace {
 
-char* dup_text(const char* s) {
-    size_t n = std::strlen(s);
-    char* d = static_cast<char*>(std::malloc(n + 1));
-    if (!d) vok_error(99, "out of memory", 1);
-    std::memcpy(d, s, n + 1);
-    return d;
-}
-
-// The one case-insensitive comparison of the system: the batch program "bat".
-bool is_bat(const char* program) {
-    if (!program) return false;
-    const char* want = "bat";
-    for (int i = 0; i < 3; ++i) {
-        char c = program[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != want[i]) return false;
-    }
-    return program[3] == '\0';
-}
-
 execute_env* create_execute_env(const char* key, const char* value) {
-    execute_env* e = static_cast<execute_env*>(std::calloc(1, sizeof(execute_env)));
-    if (!e) vok_error(99, "out of memory", 1);
-    e->key = dup_text(key);
-    e->value = dup_text(value);
+    execute_env* e = static_cast<execute_env*>(must_alloc(sizeof(execute_env)));
+    e->key = copy_text(key);
+    e->value = copy_text(value);
     return e;
 }
 
@@ -95,25 +74,7 @@ void process_escape_char(char* value) {
 std::string word_text(const char* value) {
     size_t n = std::strlen(value);
     if (n >= 2 && value[0] == '"' && value[n - 1] == '"') return std::string(value, n);
-    std::string out;
-    out.reserve(n);
-    size_t backslashes = 0;
-    for (size_t i = 0; i < n; ++i) {
-        char c = value[i];
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(backslashes * 2 + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        out += c;
-        backslashes = 0;
-    }
-    out.append(backslashes * 2, '\\');  // before the closing quote
-    return out;
+    return plat_escape_in_quotes(value);
 }
 
 // A path the engine composes itself, quoted when a blank would split it.
@@ -122,40 +83,26 @@ std::string path_word(const std::string& path) {
     return "\"" + path + "\"";
 }
 
-struct command_buffer {
-    char* text;
-    size_t size;  // capacity in bytes
-    size_t len;
-    bool batch;            // the words go to a batch script
-    std::string unsafe;    // first word the command processor would act on
+// A step's command line as it is built, and the first word of a batch step
+// that the command processor would act on (empty while there is none).
+struct command_line {
+    std::string text;
+    bool batch;
+    std::string unsafe;
 };
 
-// Appends a space and the text in double quotes; grows the block by the
-// piece's length when it would not fit with its terminator.
-void append_word(command_buffer* cmd, const std::string& text) {
+// Appends a space and the text in double quotes.
+void append_word(command_line* cmd, const std::string& text) {
     // The command processor ends a quoted part at any double quote and
     // expands %NAME% even inside one; no escaping protects either.
     if (cmd->batch && cmd->unsafe.empty() && text.find_first_of("\"%") != std::string::npos)
         cmd->unsafe = text;
-    size_t n = text.size() + 3;
-    if (cmd->size < cmd->len + n + 1) {
-        size_t grown = cmd->size + n;
-        char* moved = static_cast<char*>(std::realloc(cmd->text, grown));
-        if (!moved) vok_error(99, "out of memory", 1);
-        cmd->text = moved;
-        cmd->size = grown;
-    }
-    char* p = cmd->text + cmd->len;
-    *p++ = ' ';
-    *p++ = '"';
-    std::memcpy(p, text.data(), text.size());
-    p += text.size();
-    *p++ = '"';
-    *p = '\0';
-    cmd->len += n;
+    cmd->text += " \"";
+    cmd->text += text;
+    cmd->text += '"';
 }
 
-void append_tag(command_buffer* cmd, execute_input* input, const char* program) {
+void append_tag(command_line* cmd, execute_input* input, const char* program) {
     execute_tag_value* tv = parse_tag_value(input);
     char* found = NULL;
     if (tv) {
@@ -175,7 +122,7 @@ void append_tag(command_buffer* cmd, execute_input* input, const char* program) 
     std::free(found);
     // Only the MSYS interpreter of a shell-script step needs the shell form;
     // native programs (binary steps, batch scripts) keep the drive form.
-    if (program && !is_bat(program) && is_msys_compat_path(text)) {
+    if (program && !is_bat_program(program) && is_msys_compat_path(text)) {
         char* unix_form = get_unix_path(text);
         std::free(text);
         text = unix_form;
@@ -184,7 +131,7 @@ void append_tag(command_buffer* cmd, execute_input* input, const char* program) 
     std::free(text);
 }
 
-void append_variable(command_buffer* cmd, execute_input* input, execute_env* env) {
+void append_variable(command_line* cmd, execute_input* input, execute_env* env) {
     if (input->value) {
         for (execute_env* e = env; e; e = e->next) {
             if (std::strcmp(e->key, input->value) == 0) {
@@ -202,7 +149,7 @@ std::string start_of_command(execute* ex, std::string* script_path) {
     if (ex->binary_path) return ex->binary_path;
     if (ex->script_name && ex->script) {
         *script_path = write_script(ex->script_name, ex->script);
-        if (is_bat(ex->script_name)) return "cmd.exe /C " + path_word(*script_path);
+        if (is_bat_program(ex->script_name)) return "cmd.exe /C " + path_word(*script_path);
         std::string program = std::string(get_msys_base_dir()) + ex->script_name;
         return path_word(program) + " \"" + *script_path + "\"";
     }
@@ -210,7 +157,7 @@ std::string start_of_command(execute* ex, std::string* script_path) {
     return std::string();
 }
 
-void append_inputs(command_buffer* cmd, execute_input* input_list, execute_env* env,
+void append_inputs(command_line* cmd, execute_input* input_list, execute_env* env,
                    const char* program) {
     for (execute_input* in = input_list; in; in = in->next) {
         const char* type = in->type ? in->type : "";
@@ -226,50 +173,29 @@ void append_inputs(command_buffer* cmd, execute_input* input_list, execute_env* 
     }
 }
 
-// The first word of the last batch step that the command processor would
-// act on; empty when there was none.
-std::string unsafe_batch_word;
-
-// Appends the words of the inputs to cmd (capacity cmd_size); returns the
-// buffer to use from then on, which may have moved.
-char* append_arguments(char* cmd, int cmd_size, execute_input* input_list, execute_env* env,
-                       const char* program) {
-    command_buffer buf = {cmd, static_cast<size_t>(cmd_size), std::strlen(cmd), is_bat(program),
-                          std::string()};
-    append_inputs(&buf, input_list, env, program);
-    unsafe_batch_word = buf.unsafe;
-    return buf.text;
-}
-
 int execute_step(execute* ex, execute_env* env) {
     std::string script_path;
-    std::string start = start_of_command(ex, &script_path);
-    // A start longer than the usual command buffer gets a larger one.
-    size_t size = start.size() + 1 > VOK_CMD_SIZE ? start.size() + 1 : VOK_CMD_SIZE;
-    char* cmd = static_cast<char*>(std::malloc(size));
-    if (!cmd) vok_error(99, "out of memory", 1);
-    std::memcpy(cmd, start.c_str(), start.size() + 1);
-    cmd = append_arguments(cmd, static_cast<int>(size), ex->input_list, env, ex->script_name);
-    std::string line = cmd;
+    command_line cmd = {start_of_command(ex, &script_path), is_bat_program(ex->script_name) != 0, std::string()};
+    append_inputs(&cmd, ex->input_list, env, ex->script_name);
+    std::string line = cmd.text;
     // The command processor drops the first and the last double quote of a
     // line that starts with one (a batch path with a blank): one more pair
     // around all that follows "/C" leaves it the line it was.
     const std::string quoted_batch = "cmd.exe /C \"";
-    if (is_bat(ex->script_name) && line.compare(0, quoted_batch.size(), quoted_batch) == 0)
+    if (is_bat_program(ex->script_name) && line.compare(0, quoted_batch.size(), quoted_batch) == 0)
         line = quoted_batch + line.substr(quoted_batch.size() - 1) + "\"";
 
     int result = -1;
-    if (unsafe_batch_word.empty()) {
+    if (cmd.unsafe.empty()) {
         VOK_PRINTF(2, "CMD : %s\n", line.c_str());
         result = plat_run(line.c_str());
         VOK_PRINTF(2, "return : %d\n", result);
     } else {
         std::string msg = "batch step not run: the command processor would change the value " +
-                          unsafe_batch_word;
+                          cmd.unsafe;
         vok_error(99, msg.c_str(), 0);
     }
     if (!script_path.empty()) remove_file(&script_path[0]);
-    std::free(cmd);
     return result;
 }
 
@@ -278,7 +204,7 @@ int execute_step(execute* ex, execute_env* env) {
 // ---- step records ----
 
 execute* create_execute_binary_path(const char* binary_path, const char* description) {
-    execute* e = static_cast<execute*>(calloc(1, sizeof(execute)));
+    execute* e = static_cast<execute*>(must_alloc(sizeof(execute)));
     e->binary_path = copy_or_null(binary_path);
     e->description = copy_or_null(description);
     return e;
@@ -286,7 +212,7 @@ execute* create_execute_binary_path(const char* binary_path, const char* descrip
 
 execute* create_execute_script(const char* script_name, const char* description,
                                const char* script) {
-    execute* e = static_cast<execute*>(calloc(1, sizeof(execute)));
+    execute* e = static_cast<execute*>(must_alloc(sizeof(execute)));
     e->script_name = copy_or_null(script_name);
     e->script = copy_or_null(script);
     e->description = copy_or_null(description);
@@ -387,7 +313,7 @@ void remove_execute_env(execute_env* list) { remove_key_value_list(list); }
 
 char* write_script(const char* program, const char* script) {
     std::string content;
-    if (!is_bat(program)) {
+    if (!is_bat_program(program)) {
         content += "#!";
         content += program;
         content += "\n";

@@ -16,8 +16,7 @@ const size_t TAG_FIELD_MAX = 512;
 char* copy_field(const char* begin, size_t len) {
     if (len == 0) return NULL;
     if (len > TAG_FIELD_MAX) len = TAG_FIELD_MAX;
-    char* field = static_cast<char*>(std::malloc(len + 1));
-    if (!field) return NULL;
+    char* field = static_cast<char*>(must_alloc(len + 1));
     std::memcpy(field, begin, len);
     field[len] = '\0';
     return field;
@@ -26,7 +25,7 @@ char* copy_field(const char* begin, size_t len) {
 }  // namespace
 
 execute_tag_value* parse_tag_value(execute_input* input) {
-    execute_tag_value* tv = static_cast<execute_tag_value*>(std::calloc(1, sizeof(execute_tag_value)));
+    execute_tag_value* tv = static_cast<execute_tag_value*>(must_alloc(sizeof(execute_tag_value)));
     if (!tv || !input || !input->value) return tv;
     char** fields[5] = {&tv->id, &tv->name, &tv->attr, &tv->attr_value, &tv->find_attr};
     const char* p = input->value;
@@ -53,7 +52,7 @@ void remove_execute_tag_value(execute_tag_value* value) {
 }
 
 execute_input* create_execute_input(const char* type, const char* value) {
-    execute_input* in = static_cast<execute_input*>(calloc(1, sizeof(execute_input)));
+    execute_input* in = static_cast<execute_input*>(must_alloc(sizeof(execute_input)));
     in->type = copy_or_null(type);
     in->value = copy_or_null(value);
     return in;

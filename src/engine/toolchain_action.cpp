@@ -18,10 +18,10 @@ toolchain_action* create_toolchain_action(const char* name, const char* predefin
         vok_error(30, NULL, 0);
         return NULL;
     }
-    toolchain_action* a = static_cast<toolchain_action*>(calloc(1, sizeof(toolchain_action)));
-    a->name = strdup(name);
+    toolchain_action* a = static_cast<toolchain_action*>(must_alloc(sizeof(toolchain_action)));
+    a->name = copy_text(name);
     a->predefined = predefined && strcmp(predefined, "YES") == 0;
-    a->description = strdup(description ? description : " ");
+    a->description = copy_text(description ? description : " ");
     return a;
 }
 

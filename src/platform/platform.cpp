@@ -57,6 +57,24 @@ void plat_split_command_line(const char* cmdline, std::vector<std::string>* word
     }
 }
 
+std::string plat_escape_in_quotes(const char* value) {
+    std::string out;
+    size_t backslashes = 0;
+    for (const char* p = value; *p; ++p) {
+        if (*p == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Before a quote each backslash is doubled and one more escapes it;
+        // elsewhere backslashes are literal.
+        out.append(*p == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += *p;
+    }
+    out.append(2 * backslashes, '\\');  // before the closing quote
+    return out;
+}
+
 int plat_copy_bounded(char* buf, size_t size, const char* src) {
     if (!buf || size == 0) return -1;
     size_t len = strlen(src);

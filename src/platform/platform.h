@@ -42,6 +42,11 @@ int plat_is_bare_drive(const char* path);
 // Words are appended to *words, which is cleared first.
 void plat_split_command_line(const char* cmdline, std::vector<std::string>* words);
 
+// The inverse for one word: the text to put between double quotes so that
+// the rules above give value back unchanged. Backslashes before a quote, and
+// before the closing quote, are doubled and each quote is escaped.
+std::string plat_escape_in_quotes(const char* value);
+
 // Runs a command line and waits, with no shell or command processor between
 // us and the program. Returns the exit status, 128+N when signal N ended it,
 // or -1 (after one line on standard error) when it could not be started.

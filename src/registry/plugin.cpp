@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/text.h"
 #include "common/vok_types.h"
 #include "common/vok_util.h"
 #include "platform/platform.h"
@@ -20,7 +21,7 @@ static const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>
 // Fresh heap copy of a library string, which is released here.
 static char* take_xml_string(xmlChar* s) {
     if (!s) return NULL;
-    char* copy = strdup(reinterpret_cast<const char*>(s));
+    char* copy = copy_text(reinterpret_cast<const char*>(s));
     xmlFree(s);
     return copy;
 }
@@ -40,10 +41,10 @@ plugin* create_plugin(const char* file_name) {
         if (doc) xmlFreeDoc(doc);
         return NULL;
     }
-    plugin* p = static_cast<plugin*>(calloc(1, sizeof(plugin)));
+    plugin* p = static_cast<plugin*>(must_alloc(sizeof(plugin)));
     size_t len = strlen(file_name);
     if (len > PLUGIN_ID_MAX) len = PLUGIN_ID_MAX;
-    p->id = static_cast<char*>(malloc(len + 1));
+    p->id = static_cast<char*>(must_alloc(len + 1));
     memcpy(p->id, file_name, len);
     p->id[len] = '\0';
     p->extension_id = point;
@@ -69,8 +70,8 @@ void remove_plugin(plugin* list) {
 // ---- element access ----
 
 plugin_tag_list* create_plugin_tag_list(plugin_tag* tag, const char* tag_name) {
-    plugin_tag_list* e = static_cast<plugin_tag_list*>(calloc(1, sizeof(plugin_tag_list)));
-    e->tag_name = tag_name ? strdup(tag_name) : NULL;
+    plugin_tag_list* e = static_cast<plugin_tag_list*>(must_alloc(sizeof(plugin_tag_list)));
+    e->tag_name = copy_or_null(tag_name);
     e->tag = tag ? xmlCopyNode(tag, 1) : NULL;
     return e;
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/text.h"
 #include "common/vok_util.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
@@ -56,7 +57,7 @@ plugin_list* get_plugin_list(const char* extention_pid) {
     plugin_list* tail = NULL;
     for (plugin* p = plugins; p; p = p->next) {
         if (!p->extension_id || strcmp(p->extension_id, extention_pid) != 0) continue;
-        plugin_list* copy = static_cast<plugin_list*>(malloc(sizeof(plugin_list)));
+        plugin_list* copy = static_cast<plugin_list*>(must_alloc(sizeof(plugin_list)));
         *copy = *p;
         copy->next = NULL;
         list_link(head, tail, copy);

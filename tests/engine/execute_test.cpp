@@ -30,40 +30,17 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-std::string xml_escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string input(const std::string& type, const std::string& value) {
-    return "<input type=\"" + xml_escape(type) + "\" value=\"" + xml_escape(value) + "\"/>";
+    return "<input type=\"" + vt::xml_escape(type) + "\" value=\"" + vt::xml_escape(value) + "\"/>";
 }
 
 std::string binary_step(const std::string& program, const std::string& inputs) {
-    return "<execute binaryPath=\"" + xml_escape(program) + "\">" + inputs + "</execute>";
+    return "<execute binaryPath=\"" + vt::xml_escape(program) + "\">" + inputs + "</execute>";
 }
 
 std::string script_step(const std::string& program, const std::string& script,
                         const std::string& inputs) {
-    return "<execute script=\"" + xml_escape(program) + "\"><script>" + xml_escape(script) +
+    return "<execute script=\"" + vt::xml_escape(program) + "\"><script>" + vt::xml_escape(script) +
            "</script>" + inputs + "</execute>";
 }
 
