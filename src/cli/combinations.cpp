@@ -96,8 +96,7 @@ combination* get_combinations(void) {
     combination* head = NULL;
     combination* tail = NULL;
     for (const auto& r : rows) {
-        combination* c = static_cast<combination*>(calloc(1, sizeof(combination)));
-        if (!c) out_of_memory();
+        combination* c = static_cast<combination*>(must_alloc(sizeof(combination)));
         c->platform_version = copy_text(std::get<0>(r.first).c_str());
         c->platform_name = copy_text(std::get<1>(r.first).c_str());
         c->rootstrap_id = copy_text(std::get<2>(r.first).c_str());
