@@ -31,19 +31,26 @@ void display_target_info(const char* target_id);
 // 1 when the id may name a new target: a letter first, then only letters,
 // digits, '.', '_' and '-'; 0 otherwise (NULL included).
 int is_valid_target_name(const char* target_id);
-// Writes <plugin folder>/<target_id>.xml, registers it and appends the target.
+// Writes <target folder>/<target_id>.xml, registers it and appends the
+// target; the folder is get_target_write_dir(): the installation's plugins,
+// or the user's when the installation cannot be written.
 // A file of that name that already holds this very target (another process
 // made it meanwhile) is registered instead. 0 on success; -1 when the
 // descriptor was not produced, the id cannot be a file name, or the file
-// holds anything else (a rootstrap, a toolchain, another pairing), which is
-// never written over; get_create_target_error then says why.
+// (or, for the user's folder, the installation's file of that name) holds
+// anything else (a rootstrap, a toolchain, another pairing), which is
+// never written over or shadowed; get_create_target_error then says why.
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
 // The reason of the last failed create_new_target, as one sentence naming
 // the target and the file (module storage).
 const char* get_create_target_error(void);
-// Deletes <plugin folder>/<target_id>.xml: 0 when it is gone, -1 when it
+// Deletes <target folder>/<target_id>.xml (never a descriptor of a shared
+// installation that the user cannot write): 0 when it is gone, -1 when it
 // stays or the id cannot be a file name; *why (when given) then says why.
 int remove_target_xml(const char* target_id, std::string* why = NULL);
+// 1 when <target folder>/<target_id>.xml is a loaded descriptor that declares
+// the target, so that remove_target_xml deletes the target itself; else 0.
+int is_own_target(const char* target_id);
 // The catalogue's record, or NULL.
 target* search_target_id(const char* target_id);
 

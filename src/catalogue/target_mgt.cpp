@@ -112,9 +112,10 @@ target* load_target_from_plugin(plugin* p) {
 
 // The descriptor path of a target id, "%s/%s.xml" from the plugin folder;
 // false when the id is no plain file name or the path does not fit.
-static bool target_descriptor_path(const char* id, char (&path)[TARGET_PATH_SIZE]) {
+static bool target_descriptor_path(const char* id, char (&path)[TARGET_PATH_SIZE],
+                                   const char* dir = get_target_write_dir()) {
     if (!is_plain_file_name(id)) return false;
-    int n = snprintf(path, sizeof path, "%s/%s.xml", get_plugin_base_dir(), id);
+    int n = snprintf(path, sizeof path, "%s/%s.xml", dir, id);
     return n >= 0 && n < static_cast<int>(sizeof path);
 }
 
@@ -304,6 +305,12 @@ int create_new_target(const char* target_id, const char* rootstrap_id, const cha
         return -1;
     }
     if (does_file_exist(path)) return adopt_existing_target(path, target_id, rootstrap_id, toolchain_id);
+    // A user's target must not hide a descriptor of the installation that
+    // its file name (and so tag references by id) would reach first.
+    char shared[TARGET_PATH_SIZE];
+    if (get_user_plugin_dir() && target_descriptor_path(target_id, shared, get_plugin_base_dir()) &&
+        does_file_exist(shared))
+        return adopt_existing_target(shared, target_id, rootstrap_id, toolchain_id);
     target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
     std::string why;
     plugin* p = create_target_plugin(t, &why);
@@ -325,7 +332,7 @@ int remove_target_xml(const char* target_id, std::string* why) {
         return -1;
     }
     char path[TARGET_PATH_SIZE - 1];
-    int n = snprintf(path, sizeof path, "%s%c%s.xml", get_plugin_base_dir(), PLAT_SEP, target_id);
+    int n = snprintf(path, sizeof path, "%s%c%s.xml", get_target_write_dir(), PLAT_SEP, target_id);
     if (n < 0 || n >= static_cast<int>(sizeof path)) {
         if (why) *why = "path too long";
         return -1;
@@ -334,4 +341,18 @@ int remove_target_xml(const char* target_id, std::string* why) {
     if (remove_file(path, &reason) == 0) return 0;
     if (why) *why = std::string(path) + ": " + reason;
     return -1;
+}
+
+int is_own_target(const char* target_id) {
+    if (!is_plain_file_name(target_id)) return 0;
+    char* user = get_user_plugin_dir();
+    char path[TARGET_PATH_SIZE];
+    int n = snprintf(path, sizeof path, "%s%c%s.xml", user ? user : get_plugin_base_dir(), PLAT_SEP,
+                     target_id);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return 0;
+    plugin* p = get_plugin(path);
+    char* id = p ? query_tag(p->doc, "target", "id", target_id, "id") : NULL;
+    int own = id != NULL;
+    free(id);
+    return own;
 }

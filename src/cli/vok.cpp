@@ -163,12 +163,21 @@ int cmd_create(int argc, char** argv) {
     return 0;
 }
 
+// 1 when the target comes from a shared installation's own <plugins>/<id>.xml,
+// which this user cannot change.
+bool is_shared_target(const char* target_id) {
+    if (!get_user_plugin_dir() || is_own_target(target_id)) return false;
+    char* id = search_tag(target_id, "target", "id", target_id, "id");
+    bool declared = id != nullptr;
+    free(id);
+    return declared;
+}
+
 // Removal deletes <plugins>/<id>.xml; a target declared by a file of another
 // name would be reported removed while its descriptor stays and loads again.
 void require_own_descriptor(const char* target_id) {
-    char* id = search_tag(target_id, "target", "id", target_id, "id");
-    if (!id) vok_error(24, target_id, 1);
-    free(id);
+    if (is_shared_target(target_id)) vok_error(31, target_id, 1);
+    if (!is_own_target(target_id)) vok_error(24, target_id, 1);
 }
 
 void remove_one_target(const char* target_id) {
@@ -194,12 +203,14 @@ int cmd_remove(int argc, char** argv) {
     }
     string_list* ids = get_all_available_target_ids();
     // Every descriptor is checked before any goes, so a refusal deletes nothing.
-    for (string_list* t = ids; t; t = t->next) require_own_descriptor(t->str);
+    // The targets of a shared installation are the installation's: they stay.
+    for (string_list* t = ids; t; t = t->next)
+        if (!is_shared_target(t->str)) require_own_descriptor(t->str);
     for (string_list* t = ids; t; t = t->next) {
         // Two descriptors may declare one id; its file goes once.
         bool seen = false;
         for (string_list* u = ids; u != t && !seen; u = u->next) seen = is_word(u->str, t->str);
-        if (!seen) remove_one_target(t->str);
+        if (!seen && !is_shared_target(t->str)) remove_one_target(t->str);
     }
     if (ids) remove_string_list(ids);
     return 0;
@@ -227,6 +238,7 @@ int cmd_select(int argc, char** argv) {
 int main(int argc, char** argv) {
     initialize_vok_configuration();
     initialize_plugins(get_plugin_base_dir());
+    initialize_user_plugins(get_user_plugin_dir());
     initialize_rootstrap_mgt();
     initialize_toolchain_mgt();
     initialize_target_mgt();

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
 
     initialize_vok_configuration();
     initialize_plugins(get_plugin_base_dir());
+    initialize_user_plugins(get_user_plugin_dir());
     initialize_rootstrap_mgt();
     initialize_toolchain_mgt();
     initialize_target_mgt();

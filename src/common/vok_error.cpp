@@ -39,6 +39,7 @@ static const char* const messages[] = {
     "WARNING : \"%s\" input type is not supported.\n",
     "ERR029 : \"%s\" action is not defined.\n",
     "WARNING : there is an action tag which does not have \"name\" attribute.\n",
+    "ERR031: Target \"%s\" belongs to the SDK installation, which this user cannot change; only the user's own targets can be removed.\n",
 };
 static const int message_count = (int)(sizeof messages / sizeof messages[0]);
 

@@ -29,6 +29,8 @@ static char vok_config_path[VOK_PATH_SIZE];
 static char sdk_installed_path[VOK_PATH_SIZE];
 static char sdk_data_path[VOK_PATH_SIZE];
 static char result[VOK_PATH_SIZE];
+static char vok_user_state_dir[VOK_PATH_SIZE];
+static char vok_user_plugin_dir[VOK_PATH_SIZE];
 
 // Formats a folder path; one that does not fit would name another folder,
 // so it ends the process like any other unusable installation folder.
@@ -50,8 +52,51 @@ static void make_canonical(char* path) {
     if (canonical.size() < VOK_PATH_SIZE) copy_cut(path, VOK_PATH_SIZE, canonical.c_str());
 }
 
+// The installation is the user's to write when its folder and its plugins
+// folder (where targets go) both are.
+static bool is_installation_writable(const char* install_dir) {
+    if (!plat_is_writable_dir(install_dir)) return false;
+    char plugins[VOK_PATH_SIZE];
+    int n = snprintf(plugins, sizeof plugins, "%s%splugins", install_dir, PLAT_SEP_STR);
+    if (n < 0 || n >= VOK_PATH_SIZE) return false;
+    return !is_directory(plugins) || plat_is_writable_dir(plugins);
+}
+
+static void choose_user_state_dir(void) {
+    vok_user_state_dir[0] = '\0';
+    const char* inst = vok_install_base_dir;
+    if (!*inst || is_installation_writable(inst)) return;
+    // Not the fixed fallback of the data folder: a folder shared by every
+    // user could be prepared by another one.
+    char base[VOK_PATH_SIZE];
+    if (plat_local_appdata_dir(base, sizeof base) != 0) return;
+    // The installation folder as relative path: "/opt/sdk/tools/vok" gives
+    // "opt/sdk/tools/vok", "C:\sdk\tools\vok" gives "C\sdk\tools\vok".
+    std::string key;
+    for (const char* p = inst; *p; ++p)
+        if (*p != ':' && !(key.empty() && is_sep(*p))) key += *p;
+    int n = snprintf(vok_user_state_dir, sizeof vok_user_state_dir, "%s%szavri-sdk-data%svok%s%s", base,
+                     PLAT_SEP_STR, PLAT_SEP_STR, PLAT_SEP_STR, key.c_str());
+    if (n < 0 || n >= VOK_PATH_SIZE) vok_user_state_dir[0] = '\0';  // no cut path: it names another folder
+}
+
 void set_install_base_dir(char* absolue_path) {
     copy_cut(vok_install_base_dir, sizeof vok_install_base_dir, absolue_path ? absolue_path : "");
+    choose_user_state_dir();
+}
+
+char* get_user_state_dir(void) { return vok_user_state_dir; }
+
+char* get_user_plugin_dir(void) {
+    if (!vok_user_state_dir[0]) return NULL;
+    return format_path(vok_user_plugin_dir, "%s%splugins", vok_user_state_dir, PLAT_SEP_STR);
+}
+
+char* get_target_write_dir(void) {
+    char* user = get_user_plugin_dir();
+    if (!user) return get_plugin_base_dir();
+    make_directory(user);
+    return user;
 }
 
 char* get_install_dir(void) { return vok_install_base_dir; }
@@ -89,8 +134,11 @@ char* get_plugin_base_dir(void) {
     return format_path(vok_plugin_base_dir, "%s%splugins", get_install_dir(), PLAT_SEP_STR);
 }
 
+// The installation's, or in the user's state folder when there is one.
+static const char* state_dir(void) { return vok_user_state_dir[0] ? vok_user_state_dir : get_install_dir(); }
+
 char* get_tmp_dir(void) {
-    format_path(vok_tmp_dir, "%s%stmp", get_install_dir(), PLAT_SEP_STR);
+    format_path(vok_tmp_dir, "%s%stmp", state_dir(), PLAT_SEP_STR);
     make_directory(vok_tmp_dir);
     return vok_tmp_dir;
 }
@@ -117,7 +165,7 @@ void get_tool_full_path(char* full_path, char* src_path) {
     if (n < 0 || n >= VOK_PATH_SIZE) full_path[0] = '\0';  // a cut tool path names another program
 }
 
-char* get_vok_config_path(void) { return format_path(vok_config_path, "%s/vok.cfg", get_install_dir()); }
+char* get_vok_config_path(void) { return format_path(vok_config_path, "%s/vok.cfg", state_dir()); }
 
 char* get_default_sdk_installed_path(void) {
     format_path(sdk_installed_path, "%s/../..", get_install_dir());

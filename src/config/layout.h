@@ -27,6 +27,22 @@ void get_tool_full_path(char* full_path, char* src_path);
 char* get_default_sdk_installed_path(void);
 char* get_default_sdk_data_path(void);
 
+// Per-user state of a shared installation. When the installation folder
+// cannot be written (an SDK installed by root, or under Program Files), the
+// settings file, new target descriptors and script files go to the user's
+// own folder "<local application data>/zavri-sdk-data/vok/<installation
+// folder without its root or drive colon>", which mirrors the installation's
+// layout; the registry loads its plugins folder after the installation's.
+// The choice is made by set_install_base_dir. Empty text when the
+// installation is writable, or when the user's application-data folder is
+// unknown (then everything stays in the installation).
+char* get_user_state_dir(void);
+// "<user state folder>/plugins", or NULL when there is no user state folder.
+char* get_user_plugin_dir(void);
+// Where this process writes new target descriptors: the user's plugins
+// folder (created when missing) or, without one, the installation's.
+char* get_target_write_dir(void);
+
 // Module internals, exposed for the tests.
 void set_install_base_dir_from_execute_path(void);
 char* execute_filter_output(const char* cmd, const char* filter);  // module buffer or NULL

@@ -23,6 +23,8 @@ static int is_loaded = 0;
 
 void initialize_vok_configuration(void) {
     set_install_base_dir_from_execute_path();
+    char* user = get_user_state_dir();
+    if (*user) make_directory(user);
     if (!does_file_exist(get_vok_config_path())) reset_default_target();
 }
 

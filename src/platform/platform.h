@@ -75,6 +75,10 @@ extern const char PLAT_REMOVE_DIR_FMT[];
 // reports (trimmed), printing "Error: Failed to run command!\n" on standard
 // output when the query cannot be started.
 int plat_local_appdata_dir(char* buf, size_t size);
+// 1 when this process may create and delete files in the folder, else 0 (also
+// when it does not exist). POSIX asks access(); on Windows only a try tells
+// what the folder's access rules allow, so a file is created and dropped.
+int plat_is_writable_dir(const char* path);
 // Fixed fallback for the SDK data folder when no other is known
 // ("C:\\zavri-sdk-data" on Windows, "/tmp/zavri-sdk-data" on POSIX).
 extern const char PLAT_FALLBACK_SDK_DATA_DIR[];

@@ -167,6 +167,10 @@ int plat_local_appdata_dir(char* buf, size_t size) {
     return (n < 0 || (size_t)n >= size) ? -1 : 0;
 }
 
+int plat_is_writable_dir(const char* path) {
+    return path && *path && access(path, W_OK | X_OK) == 0 ? 1 : 0;
+}
+
 int plat_msys_base_dir(const char*, char* buf, size_t size) { return plat_copy_bounded(buf, size, ""); }
 
 struct plat_pipe {

@@ -292,6 +292,17 @@ int plat_msys_base_dir(const char* install_dir, char* buf, size_t size) {
     return 0;
 }
 
+int plat_is_writable_dir(const char* path) {
+    std::wstring w;
+    if (!path || !*path || !to_wide(path, &w)) return 0;
+    std::wstring probe = w + L"\\.vok-write-test-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    CloseHandle(h);
+    return 1;
+}
+
 int plat_process_id(void) { return (int)GetCurrentProcessId(); }
 
 namespace {

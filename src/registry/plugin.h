@@ -36,10 +36,14 @@ typedef struct _plugin_tag_list {
 
 // Registry. plugin_dir is kept by reference: it must outlive the registry.
 void initialize_plugins(char* plugin_dir);
+// Adds the descriptors of a second folder, loaded after the first: the user's
+// own plugins of a shared installation (NULL: none). Kept by reference too.
+void initialize_user_plugins(char* plugin_dir);
 plugin_list* get_plugin_list(const char* extention_pid);
 void remove_plugin_list(plugin_list* list);
 // Value of find_attr on the first tag_name element (optionally the first whose
-// attr equals attr_val) of the registered descriptor <plugin folder>/<plugin_id>.xml.
+// attr equals attr_val) of the registered descriptor <plugin folder>/<plugin_id>.xml,
+// or, when there is none, of the user's <user plugin folder>/<plugin_id>.xml.
 // Fresh copy, or NULL.
 char* search_tag(const char* plugin_id, const char* tag_name, const char* attr,
                  const char* attr_val, const char* find_attr);

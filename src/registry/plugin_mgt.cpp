@@ -18,6 +18,7 @@
 static plugin* plugins = NULL;
 static plugin* plugins_tail = NULL;  // appends stay constant-time as the folder grows
 static char* plugin_base_dir = NULL;
+static char* user_plugin_dir = NULL;
 // First record of each id, so that lookups by path do not walk the registry.
 static std::unordered_map<std::string, plugin*> plugins_by_id;
 
@@ -35,8 +36,7 @@ static int ends_with_xml(const std::string& name) {
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
 }
 
-void initialize_plugins(char* plugin_dir) {
-    plugin_base_dir = plugin_dir;
+static void load_plugin_folder(char* plugin_dir) {
     if (!plugin_dir) return;
     std::vector<std::string> names;
     if (plat_list_dir(plugin_dir, &names) != 0) return;
@@ -49,6 +49,16 @@ void initialize_plugins(char* plugin_dir) {
         if (is_directory(path)) continue;
         register_plugin(create_plugin(path));
     }
+}
+
+void initialize_plugins(char* plugin_dir) {
+    plugin_base_dir = plugin_dir;
+    load_plugin_folder(plugin_dir);
+}
+
+void initialize_user_plugins(char* plugin_dir) {
+    user_plugin_dir = plugin_dir;
+    load_plugin_folder(plugin_dir);
 }
 
 plugin_list* get_plugin_list(const char* extention_pid) {
@@ -79,14 +89,19 @@ plugin* get_plugin(const char* plugin_id) {
     return it == plugins_by_id.end() ? NULL : it->second;
 }
 
+// The registered descriptor <dir>/<plugin_id>.xml, or NULL.
+static plugin* find_descriptor(const char* dir, const char* plugin_id) {
+    char path[PLUGIN_PATH_SIZE];
+    int n = snprintf(path, sizeof path, "%s%c%s.xml", dir ? dir : "", PLAT_SEP, plugin_id);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) return NULL;
+    return get_plugin(path);
+}
+
 char* search_tag(const char* plugin_id, const char* tag_name, const char* attr,
                  const char* attr_val, const char* find_attr) {
     if (!plugin_id) return NULL;
-    char path[PLUGIN_PATH_SIZE];
-    int n = snprintf(path, sizeof path, "%s%c%s.xml", plugin_base_dir ? plugin_base_dir : "",
-                     PLAT_SEP, plugin_id);
-    if (n < 0 || n >= static_cast<int>(sizeof path)) return NULL;
-    plugin* p = get_plugin(path);
+    plugin* p = find_descriptor(plugin_base_dir, plugin_id);
+    if (!p && user_plugin_dir) p = find_descriptor(user_plugin_dir, plugin_id);
     return p ? query_tag(p->doc, tag_name, attr, attr_val, find_attr) : NULL;
 }
 
@@ -103,4 +118,5 @@ void finalize_plugins(void) {
     plugins = NULL;
     plugins_tail = NULL;
     plugins_by_id.clear();
+    user_plugin_dir = NULL;
 }

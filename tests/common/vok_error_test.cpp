@@ -39,7 +39,7 @@ TEST(ErrorCatalogue, MessagesThatReturn) {
         {30, "x", "WARNING : there is an action tag which does not have \"name\" attribute.\n"},
         {99, "abc", "INTERNAL ERROR abc\n"},
         {0, "abc", "INTERNAL ERROR abc\n"},
-        {31, "abc", "INTERNAL ERROR abc\n"},
+        {32, "abc", "INTERNAL ERROR abc\n"},
         {-1, "abc", "INTERNAL ERROR abc\n"},
         {99, nullptr, "INTERNAL ERROR (null)\n"},
     };

@@ -65,6 +65,53 @@ TEST(Layout, InstallationFolderIsTheParentOfTheExecutablesFolder) {
 }
 
 // Run in a child process by the test below, from a copy of this program.
+// An installation this process cannot write (here one that does not exist,
+// which holds for root too) keeps the user's state in the user's own folder;
+// its descriptors are still the installation's. A writable one keeps
+// everything where it always was.
+TEST(Layout, StateOfAnInstallationThatCannotBeWrittenIsTheUsers) {
+    const std::string sep = PLAT_SEP_STR;
+    vt::TempDir data, where;
+    vt::ScopedEnv xdg("XDG_DATA_HOME", data.path().c_str());  // POSIX: the user's data folder
+    char base[1025];
+    ASSERT_EQ(plat_local_appdata_dir(base, sizeof base), 0);
+    std::string inst = where.sub("missing/tools/vok");
+    std::string key;  // the installation folder without its root or drive colon
+    for (char c : inst)
+        if (c != ':' && !(key.empty() && (c == '/' || c == '\\'))) key += c;
+    std::string user = std::string(base) + sep + "zavri-sdk-data" + sep + "vok" + sep + key;
+
+    set_install_base_dir(&inst[0]);
+    EXPECT_EQ(std::string(get_user_state_dir()), user);
+    ASSERT_NE(get_user_plugin_dir(), nullptr);
+    EXPECT_EQ(std::string(get_user_plugin_dir()), user + sep + "plugins");
+    EXPECT_EQ(std::string(get_vok_config_path()), user + "/vok.cfg");
+    EXPECT_EQ(std::string(get_plugin_base_dir()), inst + sep + "plugins");
+#ifndef _WIN32  // on Windows the folders would land in the real application-data folder
+    EXPECT_EQ(std::string(get_tmp_dir()), user + sep + "tmp");
+    EXPECT_TRUE(vt::fs::is_directory(user + "/tmp"));
+    EXPECT_EQ(std::string(get_target_write_dir()), user + sep + "plugins");
+    EXPECT_TRUE(vt::fs::is_directory(user + "/plugins"));
+    {
+        // Without a data folder of the user's own, nothing moves.
+        vt::ScopedEnv no_xdg("XDG_DATA_HOME", nullptr);
+        vt::ScopedEnv no_home("HOME", nullptr);
+        set_install_base_dir(&inst[0]);
+        EXPECT_STREQ(get_user_state_dir(), "");
+        EXPECT_EQ(std::string(get_vok_config_path()), inst + "/vok.cfg");
+    }
+#endif
+    {
+        vt::TestInstall writable;
+        EXPECT_STREQ(get_user_state_dir(), "");
+        EXPECT_EQ(get_user_plugin_dir(), nullptr);
+        EXPECT_EQ(std::string(get_target_write_dir()), writable.dir() + sep + "plugins");
+        EXPECT_EQ(std::string(get_vok_config_path()), writable.dir() + "/vok.cfg");
+        EXPECT_EQ(std::string(get_tmp_dir()), writable.dir() + sep + "tmp");
+    }
+    EXPECT_FALSE(vt::exists(where.sub("missing")));
+}
+
 TEST(Driver, DISABLED_Initialize) { initialize_vok_configuration(); }
 
 TEST(Layout, StartUpCreatesTheSettingsFileOnceEvenThroughALink) {

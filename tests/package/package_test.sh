@@ -61,6 +61,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 echo "== build the package"
+rm -f "$work"/deb/*.deb
 "$src/scripts/package" "$work/deb" | tail -n 3
 deb=$(ls "$work"/deb/${name}_*.deb)
 

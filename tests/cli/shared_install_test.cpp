@@ -1,0 +1,171 @@
+// A shared, read-only SDK: the sample SDK installed by its owner (root, when
+// the tests run as root), used by an unprivileged user whose settings, targets
+// and script files go to the user's own folder while the installation stays
+// as it was.
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+#ifndef _WIN32  // the sample SDK's toolchains and the users are the Debian host's
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using vt::RunResult;
+using vt::run_in;
+
+// A user id that no account holds: an unprivileged user with nothing of its
+// own on the machine, so that nothing needs creating or deleting.
+uid_t unused_uid() {
+    for (uid_t u = 61000; u < 62000; ++u)
+        if (!getpwuid(u)) return u;
+    return 0;
+}
+
+// Every path below dir with its size and time of change.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+        auto t = fs::last_write_time(e.path()).time_since_epoch().count();
+        files[e.path().string()] = std::to_string(e.is_regular_file() ? e.file_size() : 0) + " " +
+                                   std::to_string(t);
+    }
+    return files;
+}
+
+class SharedInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sdk_ = tmp_.sub("sdk");
+        inst_ = sdk_ + "/tools/vok";
+        home_ = tmp_.sub("home");
+        std::string build = fs::path(VOK_BIN_DIR).parent_path().string();
+        RunResult r = run_in(tmp_.path(), {"cmake", "--install", build, "--prefix", inst_});
+        ASSERT_EQ(r.status, 0) << r.out;
+        // The owner's own target, made while the installation is theirs to write.
+        r = run_in(tmp_.path(), {inst_ + "/bin/vok", "create", "-root", "zavri-1.0-host.core", "-tool",
+                                 "gcc-12-host.app", "shared"});
+        ASSERT_EQ(r.status, 0) << r.out;
+
+        std::string hello = std::string(VOK_SOURCE_DIR) + "/examples/hello";
+        project_ = home_ + "/hello";
+        fs::create_directories(project_ + "/Debug");
+        for (const char* item : {"Makefile", "zavri-manifest.xml", "src"})
+            fs::copy(hello + "/" + item, project_ + "/" + item, fs::copy_options::recursive);
+
+        if (geteuid() == 0) {
+            uid_ = unused_uid();
+            ASSERT_NE(uid_, 0u) << "no free user id in 61000..61999";
+            std::string id = std::to_string(uid_);
+            r = run_in(tmp_.path(), {"chown", "-R", id + ":" + id, home_});
+            ASSERT_EQ(r.status, 0) << r.out;
+        } else {
+            // The owner cannot give the installation away: taking its own
+            // right to write does the same to it.
+            r = run_in(tmp_.path(), {"chmod", "-R", "a-w", inst_});
+            ASSERT_EQ(r.status, 0) << r.out;
+        }
+        before_ = snapshot(inst_);
+    }
+
+    void TearDown() override {
+        if (geteuid() != 0) run_in(tmp_.path(), {"chmod", "-R", "u+w", inst_});
+    }
+
+    // The words run in dir as the unprivileged user, in a clean environment
+    // with only HOME and PATH (and no leak reports from the sanitizer build:
+    // the commands release nothing at exit by design).
+    RunResult as_user(const std::string& dir, std::vector<std::string> words) {
+        std::vector<std::string> env = {"env", "-i", "HOME=" + home_, "PATH=/usr/bin:/bin",
+                                        "ASAN_OPTIONS=detect_leaks=0"};
+        words.insert(words.begin(), env.begin(), env.end());
+        if (uid_) {
+            std::string id = std::to_string(uid_);
+            words.insert(words.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+        }
+        return run_in(dir, words);
+    }
+    RunResult vok(std::vector<std::string> words) {
+        words.insert(words.begin(), inst_ + "/bin/vok");
+        return as_user(project_ + "/Debug", words);
+    }
+
+    // The user's state folder of this installation.
+    std::string user_dir() const { return home_ + "/.local/share/zavri-sdk-data/vok" + inst_; }
+
+    vt::TempDir tmp_;
+    std::string sdk_, inst_, home_, project_;
+    uid_t uid_ = 0;
+    std::map<std::string, std::string> before_;
+};
+
+// vok_make builds for the host and for armel; the targets it creates, the
+// settings and the script files are the user's, and the installation is
+// left exactly as it was.
+TEST_F(SharedInstallTest, BuildsWithTheStateInTheUsersFolder) {
+    std::string arch = run_in(tmp_.path(), {"uname", "-m"}).out;
+    arch.erase(std::remove(arch.begin(), arch.end(), '\n'), arch.end());
+    for (const std::string& a : {arch, std::string("armel")}) {
+        std::string target = a == "armel" ? "zavri-1.0-device.core_gcc-12-armel.app"
+                                          : "zavri-1.0-host.core_gcc-12-host.app";
+        std::vector<std::string> words = {inst_ + "/bin/vok_make", "-v", "1.0", "-a", a, "-t", "GCC-12",
+                                          "-p", "app", "all"};
+        RunResult r = as_user(project_ + "/Debug", words);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("Info: Target has created. [" + target + "]\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(vt::exists(user_dir() + "/plugins/" + target + ".xml")) << target;
+        EXPECT_TRUE(vt::exists(project_ + "/Debug/" + a + "-GCC-12/hello"));
+
+        r = as_user(project_ + "/Debug", words);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("Target has created"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(vt::exists(user_dir() + "/vok.cfg"));
+    ASSERT_TRUE(fs::is_directory(user_dir() + "/tmp"));
+    EXPECT_TRUE(fs::is_empty(user_dir() + "/tmp"));
+    EXPECT_EQ(snapshot(inst_), before_);
+}
+
+// Listing, show, select and create see the installation's targets and the
+// user's together; remove deletes only the user's own.
+TEST_F(SharedInstallTest, SeesEveryTargetAndRemovesOnlyItsOwn) {
+    RunResult r = vok({"create", "-root", "zavri-1.0-device.core", "-tool", "gcc-12-armel.app", "mine"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Target \"mine\" is created.\n");
+    EXPECT_EQ(vok({"list", "target"}).out, "shared\nmine\n");
+    r = vok({"create", "-root", "zavri-1.0-host.core", "-tool", "gcc-12-host.app", "shared"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("ERR001", 0), 0u) << r.out;
+
+    r = vok({"select", "shared"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(vt::read_file(user_dir() + "/vok.cfg").find("VOK_DEFAULT_TARGET=shared\n"), std::string::npos);
+    EXPECT_EQ(vok({"show"}).out, "NAME=shared\nROOTSTRAP_ID=zavri-1.0-host.core\nTOOLCHAIN_ID=gcc-12-host.app\n");
+    EXPECT_EQ(vok({"show", "mine"}).out,
+              "NAME=mine\nROOTSTRAP_ID=zavri-1.0-device.core\nTOOLCHAIN_ID=gcc-12-armel.app\n");
+
+    r = vok({"remove", "shared"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ERR031: Target \"shared\" belongs to the SDK installation, which this user cannot "
+                     "change; only the user's own targets can be removed.\n");
+    r = vok({"remove", "all"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Target \"mine\" is removed.\n");
+    EXPECT_FALSE(vt::exists(user_dir() + "/plugins/mine.xml"));
+    EXPECT_EQ(vok({"list", "target"}).out, "shared\n");
+    EXPECT_EQ(snapshot(inst_), before_);
+}
+
+}  // namespace
+
+#else
+TEST(SharedInstallTest, PosixOnly) { GTEST_SKIP() << "the sample SDK and its users are the Debian host's"; }
+#endif
