@@ -7,7 +7,8 @@
 # Usage: package_test.sh <source folder> <work folder>
 # Needs root (as in CI) or passwordless sudo; exits 77 (skipped) otherwise, or
 # when the package is installed already (it would be purged).
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with status $?"' ERR
 src=$(realpath "$1")
 work=$(realpath -m "$2")
 name=zavri-sdk
@@ -89,8 +90,10 @@ installed=1
 dpkg_locked -i "$deb" >/dev/null
 [ "$(readlink -f /usr/bin/vok_make)" = "$inst/bin/vok_make" ] || fail "/usr/bin/vok_make does not lead to $inst"
 [ "$(man -w vok_make)" = /usr/share/man/man1/vok_make.1.gz ] || fail "man finds no vok_make page"
-man vok_make 2>/dev/null | grep -q '^EXIT STATUS' || fail "man vok_make shows no page"
-man vok 2>/dev/null | grep -q '^EXIT STATUS' || fail "man vok shows no page"
+for page in vok_make vok; do
+  text=$(MANWIDTH=80 man "$page" 2>/dev/null) || fail "man $page failed"
+  grep -q '^EXIT STATUS' <<<"$text" || fail "man $page shows no page"
+done
 # Root may write the installation: its settings and targets stay there.
 "${as_root[@]}" /usr/bin/vok create -root zavri-1.0-host.core -tool gcc-12-host.app shared-host
 [ -f "$inst/plugins/shared-host.xml" ] || fail "root's target is not in the installation"
@@ -135,7 +138,11 @@ for f in $files; do
 done
 [ ! -e /opt/zavri-sdk ] || fail "left after purge: $(find /opt/zavri-sdk | head -n 5)"
 # Whatever the user's runs wrote outside their home (script files, a shared
-# data folder) would be theirs.
-stray=$(find /opt /tmp /var/tmp -xdev -user "$user" ! -path "$tmp" ! -path "$tmp/*" -print 2>/dev/null | head -n 5)
-[ -z "$stray" ] || fail "the user's runs left: $stray"
+# data folder) would be owned by the user made for this test. Other tests
+# come and go in /tmp meanwhile, so find's complaints about them are no fault.
+if [ "$made_user" -eq 1 ]; then
+  stray=$({ find /opt /tmp /var/tmp -xdev -user "$user" ! -path "$tmp" ! -path "$tmp/*" -print 2>/dev/null || true; } |
+          head -n 5)
+  [ -z "$stray" ] || fail "the user's runs left: $stray"
+fi
 echo "package installed, built for the host and armel as $user, and purged without a trace"
