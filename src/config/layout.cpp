@@ -74,7 +74,7 @@ static void choose_user_state_dir(void) {
     // "opt/sdk/tools/vok", "C:\sdk\tools\vok" gives "C\sdk\tools\vok".
     std::string key;
     for (const char* p = inst; *p; ++p)
-        if (*p != ':' && !(key.empty() && is_sep(*p))) key += *p;
+        if (*p != ':' && !(key.empty() && (*p == '/' || *p == PLAT_SEP))) key += *p;
     int n = snprintf(vok_user_state_dir, sizeof vok_user_state_dir, "%s%szavri-sdk-data%svok%s%s", base,
                      PLAT_SEP_STR, PLAT_SEP_STR, PLAT_SEP_STR, key.c_str());
     if (n < 0 || n >= VOK_PATH_SIZE) vok_user_state_dir[0] = '\0';  // no cut path: it names another folder
