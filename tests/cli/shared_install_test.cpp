@@ -145,6 +145,15 @@ TEST_F(SharedInstallTest, SeesEveryTargetAndRemovesOnlyItsOwn) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("ERR001", 0), 0u) << r.out;
 
+    // Nor may a target of the user's hide a descriptor of the installation
+    // that its file name would reach first.
+    r = vok({"create", "-root", "zavri-1.0-host.core", "-tool", "gcc-12-host.app", "gcc-12-armel.app"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Target \"gcc-12-armel.app\" is not created: " + inst_ +
+                         "/plugins/gcc-12-armel.app.xml holds the toolchain \"gcc-12-armel.app\".\n"
+                         "ERR017: Target \"gcc-12-armel.app\" generate is failed\n");
+    EXPECT_FALSE(vt::exists(user_dir() + "/plugins/gcc-12-armel.app.xml"));
+
     r = vok({"select", "shared"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(vt::read_file(user_dir() + "/vok.cfg").find("VOK_DEFAULT_TARGET=shared\n"), std::string::npos);
