@@ -17,6 +17,7 @@
 #include "config/config_common.h"
 #include "config/layout.h"
 #include "config/settings.h"
+#include "platform/platform.h"
 #include "registry/plugin.h"
 
 namespace {
@@ -236,6 +237,7 @@ int cmd_select(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat_init_main(&argc, &argv);
     initialize_vok_configuration();
     initialize_plugins(get_plugin_base_dir());
     initialize_user_plugins(get_user_plugin_dir());

@@ -78,6 +78,7 @@ void set_field(char* field, const char* value) { snprintf(field, FIELD_MAX + 1, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat_init_main(&argc, &argv);
     char cmd[VOK_CMD_SIZE] = {0};
     char pwd[VOK_PATH_SIZE] = {0};
     char platform_ver[VOK_PATH_SIZE] = {0};

@@ -63,7 +63,7 @@ static void parse_line(char* line) {
 }
 
 int read_config_file(const char* path) {
-    FILE* f = fopen(path, "r");
+    FILE* f = plat_fopen(path, "r");
     if (!f) {
         char msg[CONFIG_MSG_SIZE];
         snprintf(msg, sizeof msg, "can't open config file : %s", path);

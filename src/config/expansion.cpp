@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/vok_util.h"
 #include "config/layout.h"
+#include "platform/platform.h"
 
 // How many substitutions one tag_checker call makes at most: a value that
 // refers back to itself would otherwise be expanded without end.
@@ -35,10 +36,11 @@ void free_toolchain_id(void) { set_id(&global_toolchain_id, NULL); }
 static char* variable_value(const std::string& name, int* made) {
     *made = 0;
     char* folder = NULL;
+    std::string home;
     if (name == "VOK_HOME") {
         folder = get_install_dir();
     } else if (name == "HOME") {
-        folder = getenv("HOME");
+        if (plat_getenv("HOME", &home) == 0) folder = &home[0];
     } else if (name == "ROOTSTRAP") {
         return global_rootstrap_id;
     } else if (name == "TOOLCHAIN") {

@@ -201,7 +201,7 @@ void get_old_sdk_data_path(char* path) {
 char* get_default_sdk_data_path(void) {
     char info[VOK_PATH_SIZE];
     format_path(info, "%s/../../sdk.info", get_install_dir());
-    FILE* f = does_file_exist(info) ? fopen(info, "r") : NULL;
+    FILE* f = does_file_exist(info) ? plat_fopen(info, "r") : NULL;
     get_old_sdk_data_path(sdk_data_path);
     if (f) {
         char line[1024];

@@ -77,25 +77,50 @@ std::string word_text(const char* value) {
     return plat_escape_in_quotes(value);
 }
 
+// The word a batch script receives between double quotes: the command
+// processor takes backslashes as they are, so %~1 gives the value back whole.
+// (What it cannot receive at all is refused in append_word.)
+std::string batch_word_text(const char* value) { return value; }
+
 // A path the engine composes itself, quoted when a blank would split it.
 std::string path_word(const std::string& path) {
     if (path.find_first_of(" \t") == std::string::npos) return path;
     return "\"" + path + "\"";
 }
 
-// A step's command line as it is built, and the first word of a batch step
-// that the command processor would act on (empty while there is none).
+// The program of a binary step on the command line. A path with a blank that
+// names a program goes in quotes: unquoted, Windows would first try to start
+// the part before the blank ("C:\Program" for C:\Program Files\...), and the
+// program itself would see its path as several words. Anything else (a path
+// the descriptor quoted, a program with words after it) stays as written.
+std::string program_word(const char* binary_path) {
+    std::string path = binary_path;
+    if (path.find_first_of(" \t") == std::string::npos || path[0] == '"') return path;
+    std::string with_suffix = path + PLAT_PROGRAM_SUFFIX;
+    if (!is_directory(&path[0]) && (does_file_exist(&path[0]) || does_file_exist(&with_suffix[0])))
+        return "\"" + path + "\"";
+    return path;
+}
+
+// A step's command line as it is built, and the first value of a batch step
+// that a batch script cannot receive (empty while there is none).
 struct command_line {
     std::string text;
     bool batch;
     std::string unsafe;
 };
 
+// The word for the value as the step's program takes it.
+std::string step_word(const command_line* cmd, const char* value) {
+    return cmd->batch ? batch_word_text(value) : word_text(value);
+}
+
 // Appends a space and the text in double quotes.
 void append_word(command_line* cmd, const std::string& text) {
-    // The command processor ends a quoted part at any double quote and
-    // expands %NAME% even inside one; no escaping protects either.
-    if (cmd->batch && cmd->unsafe.empty() && text.find_first_of("\"%") != std::string::npos)
+    // The command processor ends a quoted part at any double quote, expands
+    // %NAME% even inside one and ends the command at a line end; no quoting
+    // or escaping protects a batch script from any of them.
+    if (cmd->batch && cmd->unsafe.empty() && text.find_first_of("\"%\r\n") != std::string::npos)
         cmd->unsafe = text;
     cmd->text += " \"";
     cmd->text += text;
@@ -127,7 +152,7 @@ void append_tag(command_line* cmd, execute_input* input, const char* program) {
         std::free(text);
         text = unix_form;
     }
-    append_word(cmd, word_text(text));
+    append_word(cmd, step_word(cmd, text));
     std::free(text);
 }
 
@@ -135,7 +160,7 @@ void append_variable(command_line* cmd, execute_input* input, execute_env* env) 
     if (input->value) {
         for (execute_env* e = env; e; e = e->next) {
             if (std::strcmp(e->key, input->value) == 0) {
-                append_word(cmd, word_text(e->value));
+                append_word(cmd, step_word(cmd, e->value));
                 return;
             }
         }
@@ -143,13 +168,18 @@ void append_variable(command_line* cmd, execute_input* input, execute_env* env) 
     vok_error(27, input->value ? input->value : "(null)", 0);
 }
 
+// The command processor for batch steps: /D keeps the user's AutoRun
+// commands from running before every step.
+const char kBatchStart[] = "cmd.exe /D /C ";
+
 // The command that starts a step, without its arguments; sets *script_path
 // for a script step.
 std::string start_of_command(execute* ex, std::string* script_path) {
-    if (ex->binary_path) return ex->binary_path;
+    if (ex->binary_path) return program_word(ex->binary_path);
     if (ex->script_name && ex->script) {
         *script_path = write_script(ex->script_name, ex->script);
-        if (is_bat_program(ex->script_name)) return "cmd.exe /C " + path_word(*script_path);
+        // Always quoted: a folder name may hold & ( ) ^ as well as blanks.
+        if (is_bat_program(ex->script_name)) return kBatchStart + ("\"" + *script_path + "\"");
         std::string program = std::string(get_msys_base_dir()) + ex->script_name;
         return path_word(program) + " \"" + *script_path + "\"";
     }
@@ -166,7 +196,7 @@ void append_inputs(command_line* cmd, execute_input* input_list, execute_env* en
         } else if (std::strcmp(type, "variable") == 0) {
             append_variable(cmd, in, env);
         } else if (std::strcmp(type, "string") == 0) {
-            append_word(cmd, word_text(in->value ? in->value : ""));
+            append_word(cmd, step_word(cmd, in->value ? in->value : ""));
         } else {
             vok_error(28, in->type ? in->type : "(null)", 0);
         }
@@ -176,24 +206,31 @@ void append_inputs(command_line* cmd, execute_input* input_list, execute_env* en
 int execute_step(execute* ex, execute_env* env) {
     std::string script_path;
     command_line cmd = {start_of_command(ex, &script_path), is_bat_program(ex->script_name) != 0, std::string()};
+    const size_t start_size = cmd.text.size();
     append_inputs(&cmd, ex->input_list, env, ex->script_name);
     std::string line = cmd.text;
-    // The command processor drops the first and the last double quote of a
-    // line that starts with one (a batch path with a blank): one more pair
-    // around all that follows "/C" leaves it the line it was.
-    const std::string quoted_batch = "cmd.exe /C \"";
-    if (is_bat_program(ex->script_name) && line.compare(0, quoted_batch.size(), quoted_batch) == 0)
-        line = quoted_batch + line.substr(quoted_batch.size() - 1) + "\"";
+    // The trace shows the program as the descriptor wrote it.
+    std::string shown = ex->binary_path ? ex->binary_path + line.substr(start_size) : line;
+    // The command processor drops the first and the last double quote of the
+    // line after /C when it starts with one (the batch path): one more pair
+    // around all that follows leaves it the line it was.
+    if (cmd.batch) {
+        const size_t at = sizeof kBatchStart - 1;
+        line = line.substr(0, at) + "\"" + line.substr(at) + "\"";
+        shown = line;
+    }
 
     int result = -1;
     if (cmd.unsafe.empty()) {
-        VOK_PRINTF(2, "CMD : %s\n", line.c_str());
+        VOK_PRINTF(2, "CMD : %s\n", shown.c_str());
         result = plat_run(line.c_str());
         VOK_PRINTF(2, "return : %d\n", result);
     } else {
-        std::string msg = "batch step not run: the command processor would change the value " +
-                          cmd.unsafe;
-        vok_error(99, msg.c_str(), 0);
+        VOK_PRINTF(1,
+                   "Batch step not run: a batch script cannot receive the value '%s' safely (the "
+                   "command processor acts on \", %% and line ends whatever the quoting); pass it "
+                   "to a binary or shell step instead.\n",
+                   cmd.unsafe.c_str());
     }
     if (!script_path.empty()) remove_file(&script_path[0]);
     return result;

@@ -5,12 +5,25 @@
 #define PLATFORM_H
 
 #include <stddef.h>
+#include <stdio.h>
 #include <string>
 #include <vector>
 
 // Path separator of the OS: '\\' on Windows, '/' on POSIX.
 extern const char PLAT_SEP;
 extern const char PLAT_SEP_STR[];
+// What the OS adds to a program path without one when it starts it: ".exe"
+// on Windows, "" on POSIX.
+extern const char PLAT_PROGRAM_SUFFIX[];
+
+// Paths, names, words and values are UTF-8 text everywhere; on Windows this
+// layer speaks UTF-16 with the OS (its wide calls) and nothing else does.
+
+// Call first in main: the arguments become the UTF-8 words of the command
+// line (on Windows read in UTF-16 and split as plat_split_command_line does;
+// unchanged on POSIX), and a Windows console shows our UTF-8 output as such
+// (the programs we start get its own code page back while they run).
+void plat_init_main(int* argc, char*** argv);
 
 // Absolute, real path of the running executable. Returns 0, or -1 on failure.
 int plat_executable_path(char* buf, size_t size);
@@ -25,6 +38,10 @@ int plat_chdir(const char* path);
 // Names of the entries of a folder ("." and ".." left out), in the order the
 // OS gives them. Returns 0, or -1 when the folder cannot be listed.
 int plat_list_dir(const char* path, std::vector<std::string>* names);
+// fopen of a UTF-8 path.
+FILE* plat_fopen(const char* path, const char* mode);
+// The value of an environment variable into *value: 0, or -1 when unset.
+int plat_getenv(const char* name, std::string* value);
 
 // True for a full path: "/..." on POSIX, drive letter and ':' on Windows.
 int plat_is_full_path(const char* path);
@@ -71,9 +88,9 @@ extern const char PLAT_REMOVE_DIR_FMT[];
 // The user's local application-data folder, into buf. Returns 0, or -1 when
 // it cannot be found (the caller then uses its fixed fallback). On POSIX:
 // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share (HOME set and
-// not empty). On Windows: the "Local AppData" REG_SZ value that "reg query"
-// reports (trimmed), printing "Error: Failed to run command!\n" on standard
-// output when the query cannot be started.
+// not empty). On Windows: the REG_SZ value "Local AppData" of the current
+// user's key Software\Microsoft\Windows\CurrentVersion\Explorer\Shell
+// Folders (trimmed), read from the registry itself.
 int plat_local_appdata_dir(char* buf, size_t size);
 // 1 when this process may create and delete files in the folder, else 0 (also
 // when it does not exist). POSIX asks access(); on Windows only a try tells
@@ -88,9 +105,10 @@ extern const char PLAT_FALLBACK_SDK_DATA_DIR[];
 // own interpreters run the scripts. 0, or -1 when it does not fit.
 int plat_msys_base_dir(const char* install_dir, char* buf, size_t size);
 
-// Runs cmd with its standard output in a pipe (no shell on POSIX; words split
-// as plat_split_command_line does); lines are read with plat_pipe_read_line.
-// NULL, with nothing printed, when it cannot be started.
+// Runs cmd with its standard output in a pipe (no shell or command processor;
+// on POSIX the words split as plat_split_command_line does); lines are read
+// with plat_pipe_read_line, CR LF line ends as LF on Windows. NULL, with
+// nothing printed, when it cannot be started.
 struct plat_pipe;
 plat_pipe* plat_pipe_open(const char* cmd);
 // Reads one line (line end included, at most size-1 chars). 0, or -1 at end.

@@ -18,10 +18,13 @@
 extern char** environ;
 
 const char PLAT_SEP = '/';
+const char PLAT_PROGRAM_SUFFIX[] = "";
 const char PLAT_SEP_STR[] = "/";
 const char PLAT_REMOVE_FILE_FMT[] = "rm -f \"%s\"";
 const char PLAT_REMOVE_DIR_FMT[] = "rm -rf \"%s\"";
 const char PLAT_FALLBACK_SDK_DATA_DIR[] = "/tmp/zavri-sdk-data";
+
+void plat_init_main(int*, char***) {}
 
 int plat_executable_path(char* buf, size_t size) {
     char real[PATH_MAX];
@@ -51,6 +54,15 @@ int plat_list_dir(const char* path, std::vector<std::string>* names) {
         names->push_back(e->d_name);
     }
     closedir(d);
+    return 0;
+}
+
+FILE* plat_fopen(const char* path, const char* mode) { return path && mode ? fopen(path, mode) : NULL; }
+
+int plat_getenv(const char* name, std::string* value) {
+    const char* v = name ? getenv(name) : NULL;
+    if (!v) return -1;
+    *value = v;
     return 0;
 }
 

@@ -1,7 +1,6 @@
 // Windows half of the platform layer.
 #include "platform/platform.h"
 
-#include <direct.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
@@ -14,6 +13,7 @@
 #include <windows.h>
 
 const char PLAT_SEP = '\\';
+const char PLAT_PROGRAM_SUFFIX[] = ".exe";
 const char PLAT_SEP_STR[] = "\\";
 const char PLAT_REMOVE_FILE_FMT[] = "del \"%s\" /f/q";
 const char PLAT_REMOVE_DIR_FMT[] = "rmdir \"%s\" /s/q";
@@ -48,46 +48,92 @@ static std::string to_utf8(const wchar_t* wide, size_t len) {
 
 static std::string to_utf8(const wchar_t* wide) { return wide ? to_utf8(wide, wcslen(wide)) : std::string(); }
 
+// A path as the wide calls take it; false (and no call to make) when it is
+// missing or no valid UTF-8.
+static bool wide_path(const char* path, std::wstring* out) { return path && *path && to_wide(path, out); }
+
 int plat_executable_path(char* buf, size_t size) {
-    if (!buf || size == 0 || size > 0x7fffffff) return -1;
-    DWORD n = GetModuleFileNameA(NULL, buf, (DWORD)size);
-    // A full buffer means the path was cut.
-    if (n == 0 || n >= size) return -1;
-    return 0;
+    if (!buf || size == 0) return -1;
+    std::wstring w(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(NULL, &w[0], (DWORD)w.size());
+        if (n == 0) return -1;
+        // A full buffer means the path was cut: try a larger one.
+        if (n < w.size()) {
+            w.resize(n);
+            break;
+        }
+        if (w.size() >= 32768) return -1;
+        w.resize(w.size() * 2);
+    }
+    return plat_copy_bounded(buf, size, to_utf8(w.c_str()).c_str());
 }
 
 int plat_stat(const char* path, int* is_dir) {
-    struct _stat st;
-    if (!path || _stat(path, &st) != 0) return -1;
-    if (is_dir) *is_dir = (st.st_mode & _S_IFMT) == _S_IFDIR ? 1 : 0;
+    std::wstring w;
+    if (!wide_path(path, &w)) return -1;
+    // Unlike the C runtime's _stat, this takes a folder named with a
+    // separator at its end.
+    DWORD attrs = GetFileAttributesW(w.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return -1;
+    if (is_dir) *is_dir = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
     return 0;
 }
 
-int plat_mkdir(const char* path) { return _mkdir(path) == 0 ? 0 : -1; }
-
-int plat_getcwd(char* buf, size_t size) {
-    if (!buf || size == 0 || size > INT_MAX) return -1;
-    return _getcwd(buf, (int)size) ? 0 : -1;
+int plat_mkdir(const char* path) {
+    std::wstring w;
+    return wide_path(path, &w) && CreateDirectoryW(w.c_str(), NULL) ? 0 : -1;
 }
 
-int plat_chdir(const char* path) { return _chdir(path) == 0 ? 0 : -1; }
+int plat_getcwd(char* buf, size_t size) {
+    if (!buf || size == 0) return -1;
+    DWORD n = GetCurrentDirectoryW(0, NULL);
+    if (n == 0) return -1;
+    std::wstring w(n, L'\0');
+    n = GetCurrentDirectoryW((DWORD)w.size(), &w[0]);
+    if (n == 0 || n >= w.size()) return -1;
+    w.resize(n);
+    return plat_copy_bounded(buf, size, to_utf8(w.c_str()).c_str());
+}
+
+int plat_chdir(const char* path) {
+    std::wstring w;
+    return wide_path(path, &w) && SetCurrentDirectoryW(w.c_str()) ? 0 : -1;
+}
 
 int plat_list_dir(const char* path, std::vector<std::string>* names) {
+    names->clear();
     std::string pattern = path ? path : "";
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
     pattern += '*';
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-    names->clear();
+    std::wstring w;
+    if (!to_wide(pattern.c_str(), &w)) return -1;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(w.c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) {
         // An empty drive root has no entries at all; a missing folder fails.
         return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
     }
     do {
-        if (strcmp(fd.cFileName, ".") == 0 || strcmp(fd.cFileName, "..") == 0) continue;
-        names->push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
+        if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
+        names->push_back(to_utf8(fd.cFileName));
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
+    return 0;
+}
+
+FILE* plat_fopen(const char* path, const char* mode) {
+    std::wstring w, wmode;
+    if (!wide_path(path, &w) || !to_wide(mode, &wmode)) return NULL;
+    return _wfopen(w.c_str(), wmode.c_str());
+}
+
+int plat_getenv(const char* name, std::string* value) {
+    std::wstring w;
+    if (!name || !*name || !to_wide(name, &w)) return -1;
+    const wchar_t* v = _wgetenv(w.c_str());
+    if (!v) return -1;
+    *value = to_utf8(v);
     return 0;
 }
 
@@ -109,18 +155,88 @@ static std::string error_text(DWORD code) {
     return s;
 }
 
-int plat_run(const char* cmdline) {
-    fflush(stdout);
-    fflush(stderr);
-    // CreateProcess may write into the line it is given.
-    if (!cmdline) cmdline = "";
-    std::vector<char> line(cmdline, cmdline + strlen(cmdline) + 1);
-    STARTUPINFOA si;
+// Our console shows UTF-8 while we run (see plat_init_main); a program we
+// start gets the console's own code page back, since it writes in that one.
+static UINT console_code_page = 0;  // the console's own, when we changed it
+
+static void restore_console_code_page(void) {
+    if (console_code_page) SetConsoleOutputCP(console_code_page);
+}
+
+struct child_console {
+    child_console() {
+        fflush(stdout);
+        fflush(stderr);
+        restore_console_code_page();
+    }
+    ~child_console() {
+        if (console_code_page) SetConsoleOutputCP(CP_UTF8);
+    }
+};
+
+void plat_init_main(int* argc, char*** argv) {
+    std::vector<std::string> words;
+    plat_split_command_line(to_utf8(GetCommandLineW()).c_str(), &words);
+    if (!words.empty()) {
+        // Kept until the process ends, as the runtime's own argv is.
+        static std::vector<std::string> kept;
+        static std::vector<char*> pointers;
+        kept = words;
+        pointers.clear();
+        for (std::string& w : kept) pointers.push_back(&w[0]);
+        pointers.push_back(NULL);
+        *argc = (int)kept.size();
+        *argv = pointers.data();
+    }
+    DWORD mode;
+    UINT page = GetConsoleOutputCP();
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && page != CP_UTF8 &&
+        SetConsoleOutputCP(CP_UTF8)) {
+        console_code_page = page;
+        atexit(restore_console_code_page);
+    }
+}
+
+// Starts the command line, with std_out as its standard output when given,
+// and returns the process; NULL, with *err set, when it cannot start.
+static HANDLE start_process(const char* cmdline, HANDLE std_out, DWORD* err) {
+    std::wstring line;
+    if (!to_wide(cmdline ? cmdline : "", &line)) {
+        *err = ERROR_INVALID_NAME;
+        return NULL;
+    }
+    line.push_back(L'\0');  // CreateProcessW may write into the line it is given
+    STARTUPINFOW si;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
+    if (std_out) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = std_out;
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
     PROCESS_INFORMATION pi;
-    if (!CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
-        DWORD err = GetLastError();
+    if (!CreateProcessW(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
+        *err = GetLastError();
+        return NULL;
+    }
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+static int wait_for(HANDLE process) {
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    int status = GetExitCodeProcess(process, &code) ? (int)code : -1;
+    CloseHandle(process);
+    return status;
+}
+
+int plat_run(const char* cmdline) {
+    child_console console;
+    DWORD err = 0;
+    HANDLE process = start_process(cmdline, NULL, &err);
+    if (!process) {
         std::vector<std::string> words;
         plat_split_command_line(cmdline, &words);
         const char* program = words.empty() ? "" : words[0].c_str();
@@ -129,12 +245,7 @@ int plat_run(const char* cmdline) {
                                                                             : error_text(err).c_str());
         return -1;
     }
-    CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    int status = GetExitCodeProcess(pi.hProcess, &code) ? (int)code : -1;
-    CloseHandle(pi.hProcess);
-    return status;
+    return wait_for(process);
 }
 
 static bool is_gone(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
@@ -218,27 +329,41 @@ int plat_remove_tree(const char* path, std::string* why) {
     return remove_folder(w, w, why);
 }
 
-// The command processor's streams: plain _popen, as the registry query wants.
 struct plat_pipe {
     FILE* f;
+    HANDLE process;
 };
 
 plat_pipe* plat_pipe_open(const char* cmd) {
-    fflush(stdout);
-    fflush(stderr);
-    // The command processor drops the first and the last double quote of a
-    // line that starts with one; a pair around the whole line keeps it intact.
-    std::string line = "\"";
-    line += cmd ? cmd : "";
-    line += "\"";
-    FILE* f = _popen(line.c_str(), "r");
-    if (!f) return nullptr;
-    plat_pipe* p = static_cast<plat_pipe*>(malloc(sizeof(plat_pipe)));
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE read_end, write_end;
+    if (!CreatePipe(&read_end, &write_end, &sa, 0)) return nullptr;
+    // Only the writing end goes to the program.
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE process;
+    {
+        child_console console;
+        DWORD err = 0;
+        process = start_process(cmd, write_end, &err);
+    }
+    CloseHandle(write_end);
+    if (!process) {
+        CloseHandle(read_end);
+        return nullptr;
+    }
+    // Text mode: CR LF line ends are read as LF.
+    int fd = _open_osfhandle((intptr_t)read_end, _O_RDONLY | _O_TEXT);
+    if (fd < 0) CloseHandle(read_end);
+    FILE* f = fd >= 0 ? _fdopen(fd, "rt") : NULL;
+    if (!f && fd >= 0) _close(fd);
+    plat_pipe* p = f ? static_cast<plat_pipe*>(malloc(sizeof(plat_pipe))) : NULL;
     if (!p) {
-        _pclose(f);
+        if (f) fclose(f);
+        wait_for(process);
         return nullptr;
     }
     p->f = f;
+    p->process = process;
     return p;
 }
 
@@ -249,37 +374,35 @@ int plat_pipe_read_line(plat_pipe* p, char* buf, size_t size) {
 
 int plat_pipe_close(plat_pipe* p) {
     if (!p) return -1;
-    int status = _pclose(p->f);
+    fclose(p->f);  // a writer still running gets a broken pipe instead of blocking
+    int status = wait_for(p->process);
     free(p);
     return status;
 }
 
 int plat_local_appdata_dir(char* buf, size_t size) {
-    plat_pipe* p = plat_pipe_open(
-        "reg query \"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell "
-        "Folders\" /v \"Local AppData\"");
-    if (!p) {
-        printf("Error: Failed to run command!\n");
+    // The value itself, in UTF-16: the "reg" program would print it in the
+    // console's code page.
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER,
+                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return -1;
+    DWORD type = 0, bytes = 0;
+    std::wstring value;
+    LONG rc = RegQueryValueExW(key, L"Local AppData", NULL, &type, NULL, &bytes);
+    if (rc == ERROR_SUCCESS && type == REG_SZ && bytes > 0) {
+        value.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+        rc = RegQueryValueExW(key, L"Local AppData", NULL, &type, reinterpret_cast<BYTE*>(&value[0]),
+                              &bytes);
     }
-    char line[1025];
-    bool found = false;
-    while (plat_pipe_read_line(p, line, 1024) == 0) {
-        if (strstr(line, "Local AppData")) {
-            found = true;
-            break;
-        }
-    }
-    plat_pipe_close(p);
-    if (!found) return -1;
-    const char* v = strstr(line, "REG_SZ");
-    if (!v) return -1;
-    v += strlen("REG_SZ");
-    while (*v == ' ' || *v == '\t') ++v;
-    std::string value = v;
-    while (!value.empty() && strchr(" \t\r\n", value.back())) value.pop_back();
-    if (value.empty()) return -1;
-    return plat_copy_bounded(buf, size, value.c_str());
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_SZ) return -1;
+    std::string text = to_utf8(value.c_str());
+    while (!text.empty() && strchr(" \t\r\n", text.back())) text.pop_back();
+    size_t lead = text.find_first_not_of(" \t");
+    if (lead == std::string::npos) return -1;
+    return plat_copy_bounded(buf, size, text.c_str() + lead);
 }
 
 int plat_msys_base_dir(const char* install_dir, char* buf, size_t size) {

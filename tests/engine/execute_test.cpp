@@ -298,10 +298,16 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
                step("0") + binary_step(vt::helper_path("no-such-program"), "") + step("0")) +
         action("unexpanded", binary_step("#{VOK_HOME}/argrec", "")) +
         action("empty", "<execute script=\"bat\"/>") +
-        // No escaping makes a double quote or %NAME% safe from the
-        // command processor, so such a batch step does not run.
+        // No escaping makes a double quote, %NAME% or a line end safe from
+        // the command processor, so such a batch step does not run.
         action("batquote", script_step("bat", "echo %1", input("string", "a\"b")) + step("0")) +
-        action("batpercent", script_step("bat", "echo %1", input("string", "%PATH%"))));
+        action("batpercent", script_step("bat", "echo %1", input("string", "%PATH%"))) +
+        action("batline", script_step("bat", "echo %1", "<input type=\"string\" value=\"a&#10;b\"/>")));
+    auto refused = [](const std::string& value) {
+        return "Batch step not run: a batch script cannot receive the value '" + value +
+               "' safely (the command processor acts on \", % and line ends whatever the "
+               "quoting); pass it to a binary or shell step instead.\n";
+    };
     struct Case {
         std::string action;
         int result;
@@ -313,12 +319,9 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         {"unstartable", -1, 1, "return : -1\n"},
         {"unexpanded", -1, 0, "CMD : #{VOK_HOME}/argrec\nreturn : -1\n"},
         {"empty", 0, 0, ""},
-        {"batquote", -1, 0,
-         "INTERNAL ERROR batch step not run: the command processor would change the value "
-         "a\\\"b\n"},
-        {"batpercent", -1, 0,
-         "INTERNAL ERROR batch step not run: the command processor would change the value "
-         "%PATH%\n"},
+        {"batquote", -1, 0, refused("a\"b")},
+        {"batpercent", -1, 0, refused("%PATH%")},
+        {"batline", -1, 0, refused("a\nb")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -328,6 +331,7 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         EXPECT_EQ(r.out.find("## Executing Action : " + c.action + "\n"), 0u) << r.out;
         EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("CMD : cmd.exe"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("INTERNAL ERROR"), std::string::npos) << r.out;
         EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
     }
 }
@@ -504,8 +508,8 @@ TEST(Scripts, ShellStepReceivesQuotedWordsAndLeavesNoFile) {
     r = inst.run("bat");
     EXPECT_EQ(r.result, -1);
     // The whole line after /C in quotes, as the command processor wants a
-    // line that starts with one.
-    EXPECT_NE(r.out.find("CMD : cmd.exe /C \"\"" + inst.tmp_dir() + "/"), std::string::npos) << r.out;
+    // line that starts with one; /D: no AutoRun commands of the user.
+    EXPECT_NE(r.out.find("CMD : cmd.exe /D /C \"\"" + inst.tmp_dir() + "/"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(".bat\" \"-v\"\"\nreturn : -1\n"), std::string::npos) << r.out;
     EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
 }
@@ -536,9 +540,69 @@ TEST(Scripts, BatchStepRunsThroughTheCommandProcessorAndLeavesNoFile) {
     EXPECT_EQ(r.result, 4) << r.out;
     ASSERT_EQ(r.runs.size(), 1u) << r.out;
     EXPECT_EQ(r.runs[0], (Words{"a b", "-v"}));
-    EXPECT_NE(r.out.find("CMD : cmd.exe /C "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CMD : cmd.exe /D /C \"\""), std::string::npos) << r.out;
+    EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
+}
+
+// A batch script that writes what it received as %~1 .. %~9 to the file
+// named by BATREC_LOG, one "VOKWn=word" line each; an empty word leaves no
+// line. (set prints a value as it is, whatever characters it holds.)
+std::string batch_recorder() {
+    std::string text = "@echo off\n";
+    for (int i = 1; i <= 9; ++i) text += "set \"VOKW" + std::to_string(i) + "=%~" + std::to_string(i) + "\"\n";
+    return text + ">>\"%BATREC_LOG%\" set VOKW";
+}
+
+std::string read_batch_log(const std::string& log) {
+    std::string s = vt::read_file(log);
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+}
+
+// Each word reaches a batch script whole, backslashes as they stand, from an
+// installation folder holding & (which the command processor would take for
+// the end of a command outside quotes).
+TEST(Scripts, BatchStepReceivesEveryWordWhole) {
+    vt::TempDir logs;
+    const std::string log = logs.sub("bat.log");
+    vt::ScopedEnv env("BATREC_LOG", log.c_str());
+    Installation inst(action("bat", script_step("bat", batch_recorder(),
+                                                input("string", "a b") + input("string", "x&y|z^w<v>u(t)!") +
+                                                    input("string", "C:\\out dir\\") + input("string", "") +
+                                                    input("variable", "dir") + input("string", "end\\\\"))),
+                      "R&D");
+    Installation::Run r = inst.run("bat", {"-dir=C:\\My Project\\Debug\\"});
+    EXPECT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(read_batch_log(log),
+              "VOKW1=a b\nVOKW2=x&y|z^w<v>u(t)!\nVOKW3=C:\\out dir\\\nVOKW5=C:\\My Project\\Debug\\\n"
+              "VOKW6=end\\\\\n");
     EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
 }
 #endif
+
+// A program path with a blank starts that program, not the one named by the
+// part before the blank, and the program sees its arguments as they were
+// given; the trace shows the path as the descriptor wrote it.
+TEST(Steps, ProgramPathWithABlankStartsThatProgram) {
+    vt::TempDir tools;
+    const std::string suffix = PLAT_PROGRAM_SUFFIX;
+    const std::string program = tools.sub("My Tools") + PLAT_SEP_STR + "rec";
+    vt::fs::create_directories(tools.sub("My Tools"));
+    vt::fs::copy_file(argrec(), program + suffix);
+    // The program Windows would try first for the unquoted path.
+    vt::fs::copy_file(argrec(), tools.sub("My") + suffix);
+    Installation inst(action("written", binary_step(program + suffix, input("string", "x"))) +
+                      action("bare", binary_step(program, input("string", "y"))) +
+                      action("quoted", binary_step("\"" + program + suffix + "\"", input("string", "z"))));
+    for (const auto& c : {std::make_pair("written", "x"), std::make_pair("bare", "y"), std::make_pair("quoted", "z")}) {
+        SCOPED_TRACE(c.first);
+        Installation::Run r = inst.run(c.first);
+        EXPECT_EQ(r.result, 0) << r.out;
+        ASSERT_EQ(r.runs.size(), 1u) << r.out;
+        EXPECT_EQ(r.runs[0], Words{c.second});
+    }
+    Installation::Run r = inst.run("written");
+    EXPECT_NE(r.out.find("CMD : " + program + suffix + " \"x\"\n"), std::string::npos) << r.out;
+}
 
 }  // namespace
