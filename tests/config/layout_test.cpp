@@ -203,11 +203,9 @@ TEST(DataFolder, FilteredCommandOutput) {
         else
             EXPECT_EQ(r, nullptr) << c.args;
     }
-#ifndef _WIN32  // there the command processor starts even when the program is missing
     testing::internal::CaptureStdout();
     EXPECT_EQ(execute_filter_output("\"/no/such/program\" x", "x"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Failed to run command!\n");
-#endif
 }
 
 #ifdef _WIN32  // the registry names the local application-data folder only there

@@ -189,9 +189,8 @@ TEST(Pipe, ReadsOutputLineByLine) {
     while (plat_pipe_read_line(p, buf, sizeof buf) == 0) all += buf;
     EXPECT_EQ(all, "one\ntwo words\nthree\n");
     EXPECT_EQ(plat_pipe_close(p), 0);
-#ifndef _WIN32  // there the command processor starts even when the program is missing
+    // No command processor stands between: a missing program is no pipe.
     EXPECT_EQ(plat_pipe_open((vt::helper_path("echolines") + "-missing").c_str()), nullptr);
-#endif
 }
 
 TEST(Files, StatMkdirListAndWorkingDirectory) {
