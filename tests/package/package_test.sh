@@ -130,10 +130,7 @@ dpkg_locked --purge "$name" >/dev/null
 installed=0
 rm -f "$marker"
 for f in $files; do
-  case $f in  # folders that other packages share
-    /|/opt/|/usr/|/usr/bin/|/usr/share/|/usr/share/doc/|/usr/share/man/|/usr/share/man/man1/|\
-    /usr/share/lintian/|/usr/share/lintian/overrides/) continue ;;
-  esac
+  case $f in */) continue ;; esac  # folders: other packages may share them; /opt/zavri-sdk below
   if [ -e "$f" ] || [ -L "$f" ]; then fail "left after purge: $f"; fi
 done
 [ ! -e /opt/zavri-sdk ] || fail "left after purge: $(find /opt/zavri-sdk | head -n 5)"
