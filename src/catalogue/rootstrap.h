@@ -1,4 +1,10 @@
 // Rootstrap catalogue: the sysroots defined by "rootstrapDefinition" descriptors.
+// Ownership: queries hand out fresh copies (texts and lists) that the caller
+// frees, NULL when absent; find_rootstrap hands out the catalogue's own record.
+// create_* make records holding copies of their arguments; a list owns the
+// records linked into it with their texts and properties, and remove_*_list
+// frees it all (NULL does nothing). The catalogue owns what
+// initialize_rootstrap_mgt loads until finalize_rootstrap_mgt.
 #ifndef ROOTSTRAP_H
 #define ROOTSTRAP_H
 

@@ -140,7 +140,7 @@ int is_rootstrap_available(const char* rootstrap_id) {
 void display_rootstrap_list(int verbose) {
     string_list* ids = get_all_available_rootstrap_ids(verbose);
     for (string_list* e = ids; e; e = e->next) VOK_PRINTF(1, "%s\n", e->str);
-    if (ids) remove_string_list(ids);
+    remove_string_list(ids);
 }
 
 void display_rootstrap_info(const char* rootstrap_id) {
@@ -168,7 +168,7 @@ void display_rootstrap_info(const char* rootstrap_id) {
         free(value);
         free(expanded);
     }
-    if (keys) remove_string_list(keys);
+    remove_string_list(keys);
     free(name);
     free(version);
     free(arch);

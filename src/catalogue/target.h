@@ -1,5 +1,11 @@
 // Target catalogue: pairings of a rootstrap with a toolchain, persisted as
 // "targetDefinition" descriptors in the plugin folder.
+// Ownership: queries hand out fresh copies (texts and lists) that the caller
+// frees, NULL when absent; search_target_id hands out the catalogue's own
+// record, get_create_target_error module storage. create_target makes a
+// record holding copies of its arguments; a list owns its records and
+// remove_target frees them all (NULL does nothing). The catalogue owns the
+// targets it loads or creates until finalize_target_mgt.
 #ifndef TARGET_H
 #define TARGET_H
 

@@ -127,28 +127,34 @@ plugin* create_target_plugin(target* t, std::string* why) {
         if (why) *why = "the id cannot name a file";
         return NULL;
     }
-    plugin_doc* doc = NULL;
-    plugin_writer* writer = create_writer(&doc);
+    // The document outlives its writer.
+    owned_plugin_doc doc;
+    owned_plugin_writer writer;
+    {
+        plugin_doc* made = NULL;
+        writer.reset(create_writer(&made));
+        doc.reset(made);
+    }
     if (!writer) {
         if (why) *why = "the document could not be made";
         return NULL;
     }
-    int written = start_write_doc(writer);
-    written |= start_write_elm(writer, "extension");
-    written |= write_attr(writer, "point", "targetDefinition");
-    written |= start_write_elm(writer, "target");
-    written |= write_attr(writer, "id", shown(t->id));
-    written |= write_attr(writer, "name", shown(t->name));
-    written |= write_attr(writer, "rootstrapId", shown(t->rootstrap_id));
-    written |= write_attr(writer, "toolchainId", shown(t->toolchain_id));
-    written |= end_write_elm(writer);
-    written |= end_write_elm(writer);
-    written |= end_write_doc(writer);
-    free_writer(writer);
+    int written = start_write_doc(writer.get());
+    written |= start_write_elm(writer.get(), "extension");
+    written |= write_attr(writer.get(), "point", "targetDefinition");
+    written |= start_write_elm(writer.get(), "target");
+    written |= write_attr(writer.get(), "id", shown(t->id));
+    written |= write_attr(writer.get(), "name", shown(t->name));
+    written |= write_attr(writer.get(), "rootstrapId", shown(t->rootstrap_id));
+    written |= write_attr(writer.get(), "toolchainId", shown(t->toolchain_id));
+    written |= end_write_elm(writer.get());
+    written |= end_write_elm(writer.get());
+    written |= end_write_doc(writer.get());
+    writer.reset();
     // Every call gives a byte count or -1: any -1 leaves the sign bit set.
     std::string reason;
-    int saved = written < 0 ? -1 : save_doc_file(doc, path, &reason);
-    free_doc(doc);
+    int saved = written < 0 ? -1 : save_doc_file(doc.get(), path, &reason);
+    doc.reset();
     if (saved < 0) {
         if (why) *why = std::string("cannot write ") + path + ": " + (written < 0 ? "the document could not be made" : reason);
         return NULL;
@@ -221,7 +227,7 @@ int is_target_available(const char* target_id) {
 void display_target_list(void) {
     string_list* ids = get_all_available_target_ids();
     for (string_list* e = ids; e; e = e->next) VOK_PRINTF(1, "%s\n", e->str);
-    if (ids) remove_string_list(ids);
+    remove_string_list(ids);
 }
 
 void display_target_info(const char* target_id) {
@@ -287,7 +293,7 @@ static int adopt_existing_target(const char* path, const char* target_id, const 
     create_target_error = std::string("Target \"") + target_id + "\" is not created: " + path + " holds " +
                           describe_descriptor(p) + ".";
     remove_target(t);
-    if (p) remove_plugin(p);
+    remove_plugin(p);
     return -1;
 }
 

@@ -1,4 +1,7 @@
 // Tools a toolchain offers.
+// Ownership: create_tool makes a record holding copies of its arguments; a
+// list owns its records and remove_tool_list frees them all (NULL does
+// nothing); load_tool_list_from_plugin hands out a list the caller owns.
 #ifndef TOOL_H
 #define TOOL_H
 

@@ -1,5 +1,13 @@
 // Toolchain catalogue: toolchains defined by "toolchainDefinition" descriptors,
 // with their properties, tools and actions.
+// Ownership: queries by id hand out fresh copies (texts and lists) that the
+// caller frees, NULL when absent; find_toolchain and find_toolchain_action hand
+// out records the catalogue keeps, get_tool_path and get_tool_version the
+// tool's own texts. create_* make records holding copies of their arguments;
+// set_tool_list and set_toolchain_action_list give the list to the toolchain,
+// which frees it with itself; remove_*_list frees a whole list with all it
+// owns (NULL does nothing). The catalogue owns what initialize_toolchain_mgt
+// loads until finalize_toolchain_mgt.
 #ifndef TOOLCHAIN_H
 #define TOOLCHAIN_H
 

@@ -151,7 +151,7 @@ void print_action_list(toolchain* t) {
         VOK_PRINTF(1, "%s", shown(a->name));
         string_list* vars = get_toolchain_action_variable_list(a);
         for (string_list* v = vars; v; v = v->next) VOK_PRINTF(1, " %s", shown(v->str));
-        if (vars) remove_string_list(vars);
+        remove_string_list(vars);
         VOK_PRINTF(1, "\n");
     }
 }
@@ -162,7 +162,7 @@ void print_action_variable_list(toolchain* t, const char* action_cmd) {
     string_list* vars = get_toolchain_action_variable_list(a);
     for (string_list* v = vars; v; v = v->next) VOK_PRINTF(1, " %s", shown(v->str));
     VOK_PRINTF(1, "\n");
-    if (vars) remove_string_list(vars);
+    remove_string_list(vars);
 }
 
 // ---- catalogue ----
@@ -289,7 +289,7 @@ char* get_toolchain_tool_version(const char* toolchain_id, const char* tool_name
 void display_toolchain_list(void) {
     string_list* ids = get_all_available_toolchain_ids();
     for (string_list* e = ids; e; e = e->next) VOK_PRINTF(1, "%s\n", e->str);
-    if (ids) remove_string_list(ids);
+    remove_string_list(ids);
 }
 
 void display_toolchain_info(const char* toolchain_id) {
@@ -316,7 +316,7 @@ void display_toolchain_info(const char* toolchain_id) {
         free(value);
         free(expanded);
     }
-    if (keys) remove_string_list(keys);
+    remove_string_list(keys);
 
     string_list* tools = get_toolchain_tool_list(toolchain_id);
     for (string_list* n = tools; n; n = n->next) {
@@ -329,7 +329,7 @@ void display_toolchain_info(const char* toolchain_id) {
         free(expanded);
         free(tversion);
     }
-    if (tools) remove_string_list(tools);
+    remove_string_list(tools);
     free(name);
     free(version);
     free(arch);

@@ -53,7 +53,7 @@ std::vector<toolchain_offer> first_toolchains(void) {
         // A toolchain without a type still wins its triple but fits no rootstrap.
         if (has_type) out.push_back(o);
     }
-    if (ids) remove_string_list(ids);
+    remove_string_list(ids);
     return out;
 }
 
@@ -91,7 +91,7 @@ combination* get_combinations(void) {
         for (const toolchain_offer& t : toolchains)
             if (t.arch == arch && t.type == type) rows[row_key(ver, name, it->str, arch, t.name)].insert(t.project_type);
     }
-    if (ids) remove_string_list(ids);
+    remove_string_list(ids);
 
     combination* head = NULL;
     combination* tail = NULL;
@@ -116,7 +116,7 @@ void remove_combination_list(combination* list) {
         free(list->rootstrap_id);
         free(list->architecture);
         free(list->toolchain);
-        if (list->project_types) remove_string_list(list->project_types);
+        remove_string_list(list->project_types);
         free(list);
         list = next;
     }

@@ -1,4 +1,5 @@
 // The delegated build command that vok_make hands to the installation's vok.
+// Ownership: the command goes into the caller's buffer.
 #ifndef CLI_COMMAND_H
 #define CLI_COMMAND_H
 

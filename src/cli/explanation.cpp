@@ -116,7 +116,7 @@ std::vector<flat_row> toolchain_rows(const char* root_id, texts* declared) {
         if (has_type) types.insert(r[F_TYPE]);
         if (has_name && has_arch && has_type) rows.push_back(r);
     }
-    if (ids) remove_string_list(ids);
+    remove_string_list(ids);
     if (declared) declared->assign(types.begin(), types.end());
     return rows;
 }
@@ -128,7 +128,7 @@ void print_offered(const char* label, const texts& offered, const char* value) {
         list = list ? append_string_to_list(list, o.c_str()) : create_string_list(o.c_str());
     char suggestion[VOK_PATH_SIZE + 32];
     suggestion_text(suggestion, sizeof suggestion, value, list);
-    if (list) remove_string_list(list);
+    remove_string_list(list);
     printf("%s: %s%s%s\n", label, offered.empty() ? "none" : joined_commas(offered).c_str(),
            suggestion[0] ? "; " : ".", suggestion);
 }
@@ -199,7 +199,7 @@ void explain_unresolved_request(const cli_request* request) {
         string_list* all = get_all_available_rootstrap_ids(0);
         for (string_list* it = all; it; it = it->next)
             if (it->str) ids.insert(it->str);
-        if (all) remove_string_list(all);
+        remove_string_list(all);
         rows = toolchain_rows(request->root_id, &declared);
         if (!ids.count(request->root_id)) {
             failed = F_ROOT;
@@ -243,7 +243,7 @@ void explain_unresolved_request(const cli_request* request) {
         }
         print_combinations(combos);
     }
-    if (combos) remove_combination_list(combos);
+    remove_combination_list(combos);
 }
 
 void print_sdk_section(void) {

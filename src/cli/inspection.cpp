@@ -15,8 +15,6 @@
 
 namespace {
 
-char cli_empty_text[] = "";
-
 // The canonical folder of rel as a fresh copy; the working directory is pwd afterwards.
 char* resolve_folder(const std::string& rel, const char* pwd) {
     return copy_text(canonical_folder(rel.c_str(), pwd).c_str());
@@ -76,9 +74,7 @@ char* get_appid(char* proj_path, char* ref_proj_path) {
         proj_path, ref_proj_path, "ui-application", "appid", "service-application", "appid",
         "Error is occurred while getting ID from zavri-manifest.xml file: %s", id);
     if (got == NO_PROJECT) return NULL;
-    // An empty id is the constant too, so that callers never leak it.
-    if (got != MANIFEST_VALUE_READ || is_empty(id)) return cli_empty_text;
-    return copy_text(id);
+    return copy_text(got == MANIFEST_VALUE_READ ? id : "");
 }
 
 char* get_project_name(char* proj_path) {

@@ -11,9 +11,9 @@
 char* get_project_path(char* pwd);
 char* get_sdk_path(char* pwd);
 
-// Manifest and unit-test file values; fresh copies, or NULL after an
-// "Error:"/"Info:" line. get_appid's empty answers are one constant empty
-// text, never to be freed: release an application id only when it is not empty.
+// Manifest and unit-test file values: fresh copies the caller frees (an
+// empty text when the manifest names none), or NULL after an "Error:" or
+// "Info:" line.
 char* get_unittest_proj_path(char* proj_path);
 char* get_project_version(char* proj_path);
 char* get_project_name(char* proj_path);

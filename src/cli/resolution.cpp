@@ -63,87 +63,70 @@ void warn_other_architecture(const char* root_id, const char* toolchain_id) {
 }  // namespace
 
 string_list* get_toolchain(char* name, char* arch, char* type) {
-    string_list* ids = get_all_available_toolchain_ids();
+    owned_string_list ids(get_all_available_toolchain_ids());
     string_list* result = NULL;
-    for (string_list* it = ids; it; it = it->next) {
+    for (string_list* it = ids.get(); it; it = it->next) {
         if (!it->str) continue;
-        char* tc_name = get_toolchain_name(it->str);
-        char* tc_arch = get_toolchain_architecture(it->str);
-        char* tc_type = get_toolchain_property_value(it->str, "PROJECT_TYPE");
-        if (equal_present(tc_name, name) && equal_present(tc_arch, arch) && equal_present(tc_type, type))
+        owned_text tc_name(get_toolchain_name(it->str));
+        owned_text tc_arch(get_toolchain_architecture(it->str));
+        owned_text tc_type(get_toolchain_property_value(it->str, "PROJECT_TYPE"));
+        if (equal_present(tc_name.get(), name) && equal_present(tc_arch.get(), arch) &&
+            equal_present(tc_type.get(), type))
             result = add_to_list(result, it->str);
-        free(tc_name);
-        free(tc_arch);
-        free(tc_type);
     }
-    if (ids) remove_string_list(ids);
     return result;
 }
 
 string_list* get_rootstrap_by_id(char* id) {
-    string_list* ids = get_all_available_rootstrap_ids(0);
+    owned_string_list ids(get_all_available_rootstrap_ids(0));
     string_list* result = NULL;
-    for (string_list* it = ids; it; it = it->next)
+    for (string_list* it = ids.get(); it; it = it->next)
         if (equal_present(it->str, id)) result = add_to_list(result, it->str);
-    if (ids) remove_string_list(ids);
     return result;
 }
 
 string_list* get_rootstrap(char* name, char* ver, char* arch, char* tool_type) {
-    string_list* ids = get_all_available_rootstrap_ids(0);
+    owned_string_list ids(get_all_available_rootstrap_ids(0));
     string_list* result = NULL;
-    for (string_list* it = ids; it; it = it->next) {
+    for (string_list* it = ids.get(); it; it = it->next) {
         if (!it->str) continue;
-        char* r_name = get_rootstrap_name(it->str);
-        char* r_ver = get_rootstrap_version(it->str);
-        char* r_arch = get_rootstrap_architecture(it->str);
-        char* r_type = get_rootstrap_support_toolchain_type(it->str);
-        if (equal_present(r_ver, ver) && equal_present(r_arch, arch) && equal_present(r_type, tool_type) &&
-            (!name || is_empty(name) || equal_present(r_name, name)))
+        owned_text r_name(get_rootstrap_name(it->str));
+        owned_text r_ver(get_rootstrap_version(it->str));
+        owned_text r_arch(get_rootstrap_architecture(it->str));
+        owned_text r_type(get_rootstrap_support_toolchain_type(it->str));
+        if (equal_present(r_ver.get(), ver) && equal_present(r_arch.get(), arch) &&
+            equal_present(r_type.get(), tool_type) && (!name || is_empty(name) || equal_present(r_name.get(), name)))
             result = add_to_list(result, it->str);
-        free(r_name);
-        free(r_ver);
-        free(r_arch);
-        free(r_type);
     }
-    if (ids) remove_string_list(ids);
     return result;
 }
 
 char* get_target(char* name, char* ver, char* arch, char* toolname, char* type) {
-    string_list* toolchains = get_toolchain(toolname, arch, type);
+    owned_string_list toolchains(get_toolchain(toolname, arch, type));
     if (!toolchains) {
         print_cli_error("Failed to get toolchain list.");
         return NULL;
     }
-    char* tc_type = get_toolchain_toolchain_type(toolchains->str);
-    string_list* rootstraps = get_rootstrap(name, ver, arch, tc_type);
-    char* result = NULL;
-    if (!rootstraps)
+    owned_text tc_type(get_toolchain_toolchain_type(toolchains->str));
+    owned_string_list rootstraps(get_rootstrap(name, ver, arch, tc_type.get()));
+    if (!rootstraps) {
         print_cli_error("Failed to get rootstrap list.");
-    else
-        result = finish_target(rootstraps->str, toolchains->str);
-    if (rootstraps) remove_string_list(rootstraps);
-    remove_string_list(toolchains);
-    free(tc_type);
-    return result;
+        return NULL;
+    }
+    return finish_target(rootstraps->str, toolchains->str);
 }
 
 char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* type) {
-    string_list* toolchains = get_toolchain(tool_name, arch, type);
+    owned_string_list toolchains(get_toolchain(tool_name, arch, type));
     if (!toolchains) {
         print_cli_error("Failed to get toolchain list.");
         return NULL;
     }
-    string_list* rootstraps = get_rootstrap_by_id(root_id);
-    char* result = NULL;
+    owned_string_list rootstraps(get_rootstrap_by_id(root_id));
     if (!rootstraps) {
         print_cli_error("Failed to get rootstrap list.");
-    } else {
-        warn_other_architecture(root_id, toolchains->str);
-        result = finish_target(root_id, toolchains->str);
+        return NULL;
     }
-    if (rootstraps) remove_string_list(rootstraps);
-    remove_string_list(toolchains);
-    return result;
+    warn_other_architecture(root_id, toolchains->str);
+    return finish_target(root_id, toolchains->str);
 }

@@ -1,5 +1,6 @@
 // Target resolution: the toolchain and rootstrap a platform request names,
 // and the target pairing them, created when missing.
+// Ownership: every list and id handed out is a fresh copy the caller frees.
 #ifndef CLI_RESOLUTION_H
 #define CLI_RESOLUTION_H
 

@@ -58,7 +58,7 @@ int cmd_action(int argc, char** argv) {
     for (int i = 5; i < argc; ++i)
         arguments = arguments ? append_string_to_list(arguments, argv[i]) : create_string_list(argv[i]);
     int ret = execute_target_action(argv[2], argv[4], arguments);
-    if (arguments) remove_string_list(arguments);
+    remove_string_list(arguments);
     // An exit status is one byte: statuses outside it would read as success or noise.
     if (ret == 0) return 0;
     return (ret >= 1 && ret <= 255) ? ret : 1;
@@ -213,7 +213,7 @@ int cmd_remove(int argc, char** argv) {
         for (string_list* u = ids; u != t && !seen; u = u->next) seen = is_word(u->str, t->str);
         if (!seen && !is_shared_target(t->str)) remove_one_target(t->str);
     }
-    if (ids) remove_string_list(ids);
+    remove_string_list(ids);
     return 0;
 }
 

@@ -7,8 +7,6 @@
 
 #include <string>
 
-#include <libxml/parser.h>
-
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
@@ -17,6 +15,7 @@
 #include "cli/explanation.h"
 #include "cli/inspection.h"
 #include "cli/resolution.h"
+#include "common/text.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "platform/platform.h"
@@ -55,7 +54,7 @@ void print_value_list(const char* label, string_list* list) {
     printf("%s", label);
     for (string_list* it = list; it; it = it->next) printf("%s, ", it->str ? it->str : "(null)");
     printf("\n");
-    if (list) remove_string_list(list);
+    remove_string_list(list);
 }
 
 void print_help(void) {
@@ -169,10 +168,10 @@ int main(int argc, char** argv) {
     }
     pproj_path = get_project_path(pwd);
     psdk_path = get_sdk_path(pwd);
+    owned_text proj_path_owner(pproj_path), sdk_path_owner(psdk_path);
 
-    static char no_app_id[] = "";
     if (strncmp(project_type, "sharedLib", 9) == 0 || strncmp(project_type, "staticLib", 9) == 0) {
-        app_id = no_app_id;
+        app_id = copy_text("");
     } else {
         app_id = get_appid(pproj_path, reference_proj_path);
         if (!app_id) {
@@ -180,6 +179,8 @@ int main(int argc, char** argv) {
             return -1;
         }
     }
+
+    owned_text app_id_owner(app_id);
 
     print_project_root_hint(pwd, pproj_path);
 
@@ -209,9 +210,10 @@ int main(int argc, char** argv) {
         explain_unresolved_request(&request);
         return -1;
     }
+    owned_text target_id_owner(ptarget_id);
 
     // Target creation was the last XML work of the run.
-    xmlCleanupParser();
+    release_xml_parser();
 
     int composed = compose_make_command(cmd, sizeof cmd, get_install_dir(), ptarget_id, ops, pproj_path,
                                         psdk_path, app_id, build_configuration);
@@ -232,11 +234,6 @@ int main(int argc, char** argv) {
         snprintf(msg, sizeof msg, "The build failed (status %d).", ret);
         print_cli_error(msg);
     }
-
-    if (is_set_value(app_id)) free(app_id);
-    free(ptarget_id);
-    free(pproj_path);
-    free(psdk_path);
 
     return ret == 0 ? 0 : -1;
 }

@@ -4,6 +4,9 @@
 #define COMMON_TEXT_H
 
 #include <stddef.h>
+#include <stdlib.h>
+
+#include <memory>
 
 // Prints "out of memory" on standard error and aborts: no caller can go on
 // without the memory it asked for.
@@ -24,5 +27,12 @@ char* copy_or_null(const char* s);
 // True for the script program "bat" in any case: the one case-insensitive
 // comparison of the system. 0 for NULL.
 int is_bat_program(const char* program);
+
+// Owner of a fresh copy inside an implementation: frees it on every way out
+// of the scope.
+struct free_deleter {
+    void operator()(void* p) const { free(p); }
+};
+typedef std::unique_ptr<char, free_deleter> owned_text;
 
 #endif

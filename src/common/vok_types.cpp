@@ -37,7 +37,6 @@ string_list* append_string_to_list(string_list* old_list, const char* str) {
 }
 
 void remove_string_list(string_list* old_list) {
-    REQUIRE_LIST(old_list != NULL);
     while (old_list) {
         string_list* next = old_list->next;
         free(old_list->str);

@@ -1,10 +1,15 @@
 // String list: the one general-purpose container, a singly linked chain of
 // nodes that each own a private copy of their text. The empty list is NULL.
+// Ownership: every node owns a private copy of its text; create_string_list,
+// append_string_to_list and clone_string_list copy what they are given, and
+// remove_string_list frees a whole list (NULL does nothing).
 #ifndef VOK_TYPES_H
 #define VOK_TYPES_H
 
 #include <stdlib.h>
 #include <string.h>
+
+#include <memory>
 
 #include "common/text.h"
 
@@ -20,13 +25,20 @@ typedef string_list string;
 string_list* create_string_list(const char* str);
 // Appends a copy of str at the tail; returns old_list. old_list must not be NULL.
 string_list* append_string_to_list(string_list* old_list, const char* str);
-// Frees every node and text. old_list must not be NULL.
+// Frees every node and text; NULL does nothing, as free(NULL) does.
 void remove_string_list(string_list* old_list);
 // Set-like union: appends the texts of new_list that old_list lacks, in order.
 // Returns old_list; new_list stays the caller's. old_list must not be NULL.
 string_list* append_string_list_to_list(string_list* old_list, string_list* new_list);
 // Deep copy, duplicates and NULL texts included; NULL for NULL.
 string_list* clone_string_list(string_list* list);
+
+// Owner of a whole string list inside an implementation: frees it on every
+// way out of the scope.
+struct string_list_deleter {
+    void operator()(string_list* list) const { remove_string_list(list); }
+};
+typedef std::unique_ptr<string_list, string_list_deleter> owned_string_list;
 
 // ---- Any record list: structs chained through `next`, NULL when empty ----
 

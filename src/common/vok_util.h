@@ -1,4 +1,8 @@
 // File and path utilities.
+// Ownership: get_unix_path and get_msys_compat_path hand out fresh copies;
+// replaceAll a fresh copy too, or s itself when olds is empty; trim a pointer
+// into its argument; get_current_path a module buffer (NULL on failure). The
+// other functions fill buffers of the caller.
 #ifndef VOK_UTIL_H
 #define VOK_UTIL_H
 

@@ -1,4 +1,6 @@
 // Process-wide key/value table behind the settings file ("KEY=value" lines).
+// Ownership: the table is module storage; every text handed out points into
+// it and is never freed.
 #ifndef CONFIG_COMMON_H
 #define CONFIG_COMMON_H
 

@@ -1,5 +1,8 @@
 // Installation layout: the installation folder found from the running
 // executable, the folders and files below it, and the SDK folders above it.
+// Ownership: the installation folder and the folder queries are module
+// buffers, valid until the same query runs again and never freed; dirname
+// hands out a fresh copy.
 #ifndef CONFIG_LAYOUT_H
 #define CONFIG_LAYOUT_H
 

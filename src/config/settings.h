@@ -1,5 +1,7 @@
 // Settings of the installation (vok.cfg): the default target and the print
 // level, loaded at the first query; and the two ids a target id joins.
+// Ownership: the settings are module storage (get_default_target's buffer is
+// never freed); the id-part queries hand out fresh copies the caller frees.
 #ifndef CONFIG_SETTINGS_H
 #define CONFIG_SETTINGS_H
 

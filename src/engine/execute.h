@@ -1,4 +1,10 @@
 // Steps of an action: a program to run, or a script and its interpreter.
+// Ownership: create_* make steps holding copies of their arguments;
+// set_execute_input gives the input list to the step; a step list owns its
+// steps with their inputs, and remove_execute_list frees it all (NULL does
+// nothing). Loaders and get_input_variable_list hand out lists the caller
+// owns; parse_execute_env a list freed with remove_execute_env (NULL does
+// nothing); write_script a module buffer.
 #ifndef EXECUTE_H
 #define EXECUTE_H
 

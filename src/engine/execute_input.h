@@ -1,4 +1,8 @@
 // Inputs of an action step: the sources of its command-line arguments.
+// Ownership: create_execute_input makes a record holding copies; a list owns
+// its records and remove_execute_input_list frees them all (NULL does
+// nothing); the loader hands out a list the caller owns; parse_tag_value a
+// record freed with remove_execute_tag_value (NULL does nothing).
 #ifndef EXECUTE_INPUT_H
 #define EXECUTE_INPUT_H
 

@@ -1,4 +1,8 @@
 // Actions of a toolchain: named, ordered lists of steps.
+// Ownership: create_toolchain_action makes a record holding copies; set_execute
+// gives the step list to the action; a list owns its actions with their steps,
+// and remove_toolchain_action_list frees it all (NULL does nothing). The loader
+// and get_toolchain_action_variable_list hand out lists the caller owns.
 #ifndef TOOLCHAIN_ACTION_H
 #define TOOLCHAIN_ACTION_H
 

@@ -1,6 +1,8 @@
 // The platform layer: every operating-system service the system uses, behind
 // one small interface. platform_posix.cpp and platform_win32.cpp each define
 // all of it; nothing else includes an OS header or tests an OS macro.
+// Ownership: results go into buffers or containers of the caller; a pipe is
+// released by plat_pipe_close.
 #ifndef PLATFORM_H
 #define PLATFORM_H
 

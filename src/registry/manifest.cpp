@@ -42,9 +42,8 @@ void _get_attr_from_xml(plugin_tag* a_node, char* attr, char* prop, char* name) 
 }
 
 int get_attr_from_xml(char* xmlfile_path, char* attr, char* prop, char* name) {
-    xmlDoc* doc = xmlReadFile(xmlfile_path, NULL, 0);
+    owned_plugin_doc doc(xmlReadFile(xmlfile_path, NULL, 0));
     if (!doc) return 0;
-    _get_attr_from_xml(xmlDocGetRootElement(doc), attr, prop, name);
-    xmlFreeDoc(doc);
+    _get_attr_from_xml(xmlDocGetRootElement(doc.get()), attr, prop, name);
     return 1;
 }

@@ -1,6 +1,8 @@
 // Reader of the project's own XML files (zavri-manifest.xml, unittest.xml):
 // the values of elements or attributes of one name, found anywhere below the
 // root.
+// Ownership: results go into the caller's buffer; the document read is freed
+// before returning.
 #ifndef REGISTRY_MANIFEST_H
 #define REGISTRY_MANIFEST_H
 

@@ -35,12 +35,9 @@ static int name_is(const xmlNode* node, const char* name) {
 
 plugin* create_plugin(const char* file_name) {
     if (!file_name || !does_file_exist(const_cast<char*>(file_name))) return NULL;
-    xmlDoc* doc = xmlReadFile(file_name, NULL, 0);
-    char* point = query_tag(doc, "extension", NULL, NULL, "point");
-    if (!point) {
-        if (doc) xmlFreeDoc(doc);
-        return NULL;
-    }
+    owned_plugin_doc doc(xmlReadFile(file_name, NULL, 0));
+    char* point = query_tag(doc.get(), "extension", NULL, NULL, "point");
+    if (!point) return NULL;
     plugin* p = static_cast<plugin*>(must_alloc(sizeof(plugin)));
     size_t len = strlen(file_name);
     if (len > PLUGIN_ID_MAX) len = PLUGIN_ID_MAX;
@@ -48,7 +45,7 @@ plugin* create_plugin(const char* file_name) {
     memcpy(p->id, file_name, len);
     p->id[len] = '\0';
     p->extension_id = point;
-    p->doc = doc;
+    p->doc = doc.release();
     return p;
 }
 
@@ -253,3 +250,5 @@ int save_doc_file(plugin_doc* doc, const char* filename, std::string* why) {
     xmlFree(text);
     return replaced == 0 ? len : -1;
 }
+
+void release_xml_parser(void) { xmlCleanupParser(); }

@@ -1,9 +1,19 @@
 // Plugin registry (every XML descriptor of the plugin folder, by extension
 // point) and the thin document layer over the XML library.
+// Ownership: the registry owns every plugin and its parsed document until
+// finalize_plugins; get_plugin hands out its own record, add_new_plugin takes
+// one over. get_plugin_list hands out shallow copies: remove_plugin_list frees
+// the list nodes only. Elements (plugin_tag) live inside their document;
+// attribute, text and query results are fresh copies the caller frees;
+// a plugin_tag_list owns its deep copies and remove_plugin_tag_list frees them
+// (NULL does nothing). A writer is freed with free_writer, before the document
+// it writes into, which is freed with free_doc.
 #ifndef PLUGIN_H
 #define PLUGIN_H
 
 #include <stdlib.h>
+
+#include <memory>
 
 #include <string>
 
@@ -51,6 +61,8 @@ plugin* get_plugin(const char* plugin_id);  // the registry's own record
 void add_new_plugin(plugin* new_plugin);    // the registry takes ownership
 void add_target(const char* target_xml_path);
 void finalize_plugins(void);
+// Releases the XML library's global parser state: the last XML work of a run.
+void release_xml_parser(void);
 
 // Records.
 plugin* create_plugin(const char* file_name);  // NULL when the file is rejected
@@ -90,6 +102,16 @@ void free_doc(plugin_doc* doc);
 // operation (plat_replace_file): the bytes written, or -1 with the file
 // unchanged and *why (when not NULL) telling the reason.
 int save_doc_file(plugin_doc* doc, const char* filename, std::string* why = NULL);
+
+// Owners of a document and a text writer inside an implementation.
+struct plugin_doc_deleter {
+    void operator()(plugin_doc* doc) const { free_doc(doc); }
+};
+struct plugin_writer_deleter {
+    void operator()(plugin_writer* writer) const { free_writer(writer); }
+};
+typedef std::unique_ptr<plugin_doc, plugin_doc_deleter> owned_plugin_doc;
+typedef std::unique_ptr<plugin_writer, plugin_writer_deleter> owned_plugin_writer;
 
 // Key/value records (see create_key_value) of the `property` children of tag,
 // in order; NULL when none. A `property` without `key` is left out: nothing

@@ -121,11 +121,12 @@ TEST_F(Project, ApplicationIdFromTheReferenceProjectWhenGiven) {
     EXPECT_EQ(GetCapturedStdout(),
               "Error: Reference project does not exist: " + tmp.sub("ws/none") + "\nError: Project does not exist: \n");
 
-    // Empty answers are never to be freed (callers free non-empty ids only).
+    // An empty answer is a fresh copy too.
     manifest("<m><ui-application/></m>");
     char* none = get_appid(w(proj), nullptr);
     ASSERT_NE(none, nullptr);
     EXPECT_STREQ(none, "");
+    free(none);
 }
 
 TEST_F(Project, UnitTestProjectNamesTheProjectBesideIt) {

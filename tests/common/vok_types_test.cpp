@@ -83,10 +83,11 @@ TEST(StringList, MergeIsAnOrderedUnion) {
     }
 }
 
+TEST(StringList, RemovingNullDoesNothing) { remove_string_list(nullptr); }
+
 TEST(StringListDeathTest, NullListIsRefused) {
     string_list* l = create_string_list("a");
     EXPECT_DEATH(append_string_to_list(nullptr, "x"), "old_list != NULL");
-    EXPECT_DEATH(remove_string_list(nullptr), "old_list != NULL");
     EXPECT_DEATH(append_string_list_to_list(nullptr, l), "old_list != NULL");
     remove_string_list(l);
 }
