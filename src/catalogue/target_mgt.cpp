@@ -297,6 +297,21 @@ static int adopt_existing_target(const char* path, const char* target_id, const 
     return -1;
 }
 
+// Writes, reads back, registers and appends a new target. 0 or -1.
+static int write_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
+    target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
+    std::string why;
+    plugin* p = create_target_plugin(t, &why);
+    if (!p) {
+        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
+        remove_target(t);
+        return -1;
+    }
+    add_new_plugin(p);
+    link_target(t);
+    return 0;
+}
+
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
     TARGET_REQUIRE(target_id != NULL && !is_target_available(target_id),
                    "target_id != NULL && !is_target_available( target_id )");
@@ -310,24 +325,27 @@ int create_new_target(const char* target_id, const char* rootstrap_id, const cha
         create_target_error = std::string("Target \"") + target_id + "\" is not created: the id cannot name a file.";
         return -1;
     }
-    if (does_file_exist(path)) return adopt_existing_target(path, target_id, rootstrap_id, toolchain_id);
+    // Under the lock of the folder it writes into no other process creates
+    // a target: what the files hold now stays so until the new one is in place.
+    std::string why;
+    plat_lock* lock = lock_installation(&why);
+    if (!lock) {
+        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
+        return -1;
+    }
     // A user's target must not hide a descriptor of the installation that
     // its file name (and so tag references by id) would reach first.
     char shared[TARGET_PATH_SIZE];
-    if (get_user_plugin_dir() && target_descriptor_path(target_id, shared, get_plugin_base_dir()) &&
-        does_file_exist(shared))
-        return adopt_existing_target(shared, target_id, rootstrap_id, toolchain_id);
-    target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
-    std::string why;
-    plugin* p = create_target_plugin(t, &why);
-    if (!p) {
-        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
-        remove_target(t);
-        return -1;
-    }
-    add_new_plugin(p);
-    link_target(t);
-    return 0;
+    int created;
+    if (does_file_exist(path))
+        created = adopt_existing_target(path, target_id, rootstrap_id, toolchain_id);
+    else if (get_user_plugin_dir() && target_descriptor_path(target_id, shared, get_plugin_base_dir()) &&
+             does_file_exist(shared))
+        created = adopt_existing_target(shared, target_id, rootstrap_id, toolchain_id);
+    else
+        created = write_new_target(target_id, rootstrap_id, toolchain_id);
+    plat_unlock_file(lock);
+    return created;
 }
 
 // Refuses an id that is not a plain file name, so that nothing outside the

@@ -187,9 +187,9 @@ void remove_one_target(const char* target_id) {
         std::string msg = std::string("can't remove the descriptor of target \"") + target_id + "\": " + why;
         vok_error(99, msg.c_str(), 1);
     }
-    // Clearing only the default keeps the file's other settings (print level).
-    char none[] = "";
-    if (is_default_target(const_cast<char*>(target_id))) set_default_target(none);
+    // Clearing only the default keeps the file's other settings (print level);
+    // the file is asked, since another process may have selected it meanwhile.
+    unset_default_target(target_id);
     VOK_PRINTF(1, "Target \"%s\" is removed.\n", target_id);
 }
 

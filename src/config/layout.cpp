@@ -167,6 +167,22 @@ void get_tool_full_path(char* full_path, char* src_path) {
 
 char* get_vok_config_path(void) { return format_path(vok_config_path, "%s/vok.cfg", state_dir()); }
 
+static int lock_wait_ms = VOK_LOCK_WAIT_MS;
+
+void set_lock_wait_ms(int ms) { lock_wait_ms = ms; }
+
+static plat_lock* lock_beside(const char* path, std::string* why) {
+    std::string lock_path = std::string(path) + ".lock";
+    std::string reason;
+    plat_lock* lock = plat_lock_file(lock_path.c_str(), lock_wait_ms, &reason);
+    if (!lock && why) *why = "cannot take the lock " + lock_path + ": " + reason;
+    return lock;
+}
+
+plat_lock* lock_settings_file(std::string* why) { return lock_beside(get_vok_config_path(), why); }
+
+plat_lock* lock_installation(std::string* why) { return lock_beside(get_target_write_dir(), why); }
+
 char* get_default_sdk_installed_path(void) {
     format_path(sdk_installed_path, "%s/../..", get_install_dir());
     make_canonical(sdk_installed_path);

@@ -6,6 +6,8 @@
 #ifndef CONFIG_LAYOUT_H
 #define CONFIG_LAYOUT_H
 
+#include <string>
+
 #define VOK_PATH_SIZE 1025
 #define VOK_VALUE_SIZE 513
 #define VOK_CMD_SIZE 2049
@@ -46,7 +48,20 @@ char* get_user_plugin_dir(void);
 // folder (created when missing) or, without one, the installation's.
 char* get_target_write_dir(void);
 
+// Locks of the read-modify-write cycles across processes: the settings
+// file's ("<settings file>.lock", around every rewrite of vok.cfg) and the
+// target folder's ("<target write folder>.lock", around target creation).
+// Each waits VOK_LOCK_WAIT_MS at most; NULL on failure, with *why naming the
+// lock file and the reason. Released with plat_unlock_file, or by the
+// process's end.
+#define VOK_LOCK_WAIT_MS 10000
+struct plat_lock;
+plat_lock* lock_settings_file(std::string* why);
+plat_lock* lock_installation(std::string* why);
+
 // Module internals, exposed for the tests.
+// The wait of the locks above, in milliseconds.
+void set_lock_wait_ms(int ms);
 void set_install_base_dir_from_execute_path(void);
 char* execute_filter_output(const char* cmd, const char* filter);  // module buffer or NULL
 void get_old_sdk_data_path(char* path);  // path: caller's 1025-byte buffer

@@ -4,12 +4,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "common/output.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
 #include "config/config_common.h"
 #include "config/layout.h"
+#include "platform/platform.h"
 
 #define KEY_DEFAULT_TARGET "VOK_DEFAULT_TARGET"
 #define KEY_PRINT_LEVEL "VOK_PRINT_LEVEL"
@@ -21,11 +24,33 @@ static int is_loaded = 0;
 // the first message; registered as soon as this module is in the program.
 [[maybe_unused]] static const bool print_level_registered = (set_print_level_provider(get_print_level), true);
 
+// Takes the settings file's lock, or ends the process naming it.
+static plat_lock* lock_settings_or_quit(void) {
+    std::string why;
+    plat_lock* lock = lock_settings_file(&why);
+    if (!lock) vok_error(99, why.c_str(), 1);
+    return lock;
+}
+
+// Writes the defaults into the store and the settings file.
+static void write_default_settings(void) {
+    vok_cfg.default_target[0] = '\0';
+    initialize_config();
+    set_key_value_string(KEY_DEFAULT_TARGET, "");
+    set_key_value_string(KEY_PRINT_LEVEL, "1");
+    write_config_file(get_vok_config_path());
+}
+
 void initialize_vok_configuration(void) {
     set_install_base_dir_from_execute_path();
     char* user = get_user_state_dir();
     if (*user) make_directory(user);
-    if (!does_file_exist(get_vok_config_path())) reset_default_target();
+    if (does_file_exist(get_vok_config_path())) return;
+    // Another process may write it (defaults, or a selected target) between
+    // the test and the writing: look again under the lock.
+    plat_lock* lock = lock_settings_or_quit();
+    if (!does_file_exist(get_vok_config_path())) write_default_settings();
+    plat_unlock_file(lock);
 }
 
 void unload_vok_config(void) {
@@ -54,16 +79,34 @@ int read_vok_config(void) {
     return 0;
 }
 
-int set_default_target(char* target_id) {
-    copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
-    // Keep the other settings (the print level) that the file holds.
+// Sets the default target in the settings file, keeping its other keys,
+// when it is want (any value when want is NULL). Reads the file anew under
+// the lock, so that a change another process made meanwhile is kept.
+static void store_default_target(const char* target_id, const char* want) {
+    plat_lock* lock = lock_settings_or_quit();
     char* path = get_vok_config_path();
     if (does_file_exist(path))
         read_config_file(path);
     else
         initialize_config();
-    set_key_value_string(KEY_DEFAULT_TARGET, vok_cfg.default_target);
-    write_config_file(path);
+    const char* now = get_key_value_string(KEY_DEFAULT_TARGET);
+    if (!want || (now && strcmp(now, want) == 0)) {
+        set_key_value_string(KEY_DEFAULT_TARGET, target_id);
+        write_config_file(path);
+    }
+    plat_unlock_file(lock);
+}
+
+int set_default_target(char* target_id) {
+    copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
+    store_default_target(vok_cfg.default_target, NULL);
+    return 0;
+}
+
+int unset_default_target(const char* target_id) {
+    if (!target_id || !*target_id) return 0;
+    if (strcmp(vok_cfg.default_target, target_id) == 0) vok_cfg.default_target[0] = '\0';
+    store_default_target("", target_id);
     return 0;
 }
 
@@ -78,11 +121,9 @@ int get_print_level(void) {
 }
 
 int reset_default_target(void) {
-    vok_cfg.default_target[0] = '\0';
-    initialize_config();
-    set_key_value_string(KEY_DEFAULT_TARGET, "");
-    set_key_value_string(KEY_PRINT_LEVEL, "1");
-    write_config_file(get_vok_config_path());
+    plat_lock* lock = lock_settings_or_quit();
+    write_default_settings();
+    plat_unlock_file(lock);
     return 0;
 }
 

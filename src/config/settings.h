@@ -19,7 +19,12 @@ int read_vok_config(void);
 // Forgets the loaded settings, so the next query reads the settings file again.
 void unload_vok_config(void);
 
+// Rewrites of the settings file run under its lock and read it anew inside,
+// so that keys another process wrote meanwhile are kept.
 int set_default_target(char* target_id);
+// Clears the default target when it is target_id, as the settings file
+// holds it now (the in-memory default too). 0.
+int unset_default_target(const char* target_id);
 char* get_default_target(void);  // module buffer
 int get_print_level(void);
 int reset_default_target(void);

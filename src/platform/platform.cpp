@@ -89,3 +89,8 @@ void plat_time_of_day(long* sec, long* usec) {
     if (sec) *sec = (long)(us / 1000000);
     if (usec) *usec = (long)(us % 1000000);
 }
+
+std::string plat_wait_text(int ms) {
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms) + " ms";
+}

@@ -147,4 +147,15 @@ enum {
 // with PLAT_WRITE_NEW when path exists; -2 on any other failure.
 int plat_replace_file(const char* path, const char* data, size_t len, int flags, std::string* why);
 
+// An exclusive lock on the lock file at path (created when missing and
+// left in place), for read-modify-write cycles across processes. Waits at
+// most timeout_ms while another process holds it; NULL on failure, with *why
+// (when not NULL) telling the reason ("timed out after N s" for the wait).
+// The OS releases it when the process ends, however it ends.
+struct plat_lock;
+plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why);
+void plat_unlock_file(plat_lock* lock);
+// A wait in words: "10 s", or "250 ms" below a whole second.
+std::string plat_wait_text(int ms);
+
 #endif

@@ -10,10 +10,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 extern char** environ;
 
@@ -271,6 +275,58 @@ int fill_and_close(int fd, const char* path, const char* data, size_t len, bool 
     return err;
 }
 
+// A free name beside dest for a temporary file: "<dest>.<pid>-<n>.tmp".
+std::string temp_name(const std::string& dest) {
+    static unsigned counter = 0;
+    return dest + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+// Writes data into a new temporary file in dir, flushed to disk, with the
+// permissions mode (-1: the defaults), and names it beside dest; its name
+// goes to *tmp. 0, or the errno value, with nothing left behind. The file
+// is made unnamed first where the system allows (O_TMPFILE), so that a
+// process killed while writing leaves nothing; it gets its name only when
+// complete.
+int synced_copy(const std::string& dest, const std::string& dir, int mode, const char* data, size_t len,
+                std::string* tmp) {
+#ifdef O_TMPFILE
+    int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        int err = mode >= 0 && fchmod(fd, (mode_t)mode) != 0 ? errno : write_all(fd, data, len);
+        if (!err && fsync(fd) != 0) err = errno;
+        if (err) {
+            close(fd);
+            return err;
+        }
+        std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            *tmp = temp_name(dest);
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp->c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                close(fd);
+                return 0;
+            }
+            if (errno != EEXIST) break;  // no /proc: name the file the plain way
+        }
+        close(fd);
+    }
+#endif
+    int fd2 = -1;
+    for (int attempt = 0; attempt < 100 && fd2 < 0; ++attempt) {
+        *tmp = temp_name(dest);
+        fd2 = open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? 0600 : 0666);
+        if (fd2 < 0 && errno != EEXIST) return errno;
+    }
+    if (fd2 < 0) return EEXIST;
+    // The new content keeps the permissions of the old.
+    if (mode >= 0 && fchmod(fd2, (mode_t)mode) != 0) {
+        int err = errno;
+        close(fd2);
+        unlink(tmp->c_str());
+        return err;
+    }
+    return fill_and_close(fd2, tmp->c_str(), data, len, true);
+}
+
 int fail(std::string* why, const std::string& text) {
     if (why) *why = text;
     return -2;
@@ -302,23 +358,10 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
     bool existed = stat(dest.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) return fail(why, "not a regular file");
 
-    static unsigned counter = 0;
+    size_t slash = dest.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dest.substr(0, slash);
     std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dest + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return fail(why, errno_text(errno));
-    }
-    if (fd < 0) return fail(why, "no free name for a temporary file");
-    // The new content keeps the permissions of the old.
-    if (existed && fchmod(fd, st.st_mode & 07777) != 0) {
-        int err = errno;
-        close(fd);
-        unlink(tmp.c_str());
-        return fail(why, errno_text(err));
-    }
-    int err = fill_and_close(fd, tmp.c_str(), data, len, true);
+    int err = synced_copy(dest, dir, existed ? (int)(st.st_mode & 07777) : -1, data, len, &tmp);
     if (err) return fail(why, errno_text(err));
     if (rename(tmp.c_str(), dest.c_str()) != 0) {
         err = errno;
@@ -326,12 +369,50 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
         return fail(why, errno_text(err));
     }
     // The rename itself reaches the disk with its folder.
-    size_t slash = dest.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dest.substr(0, slash);
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);
     }
     return 0;
+}
+
+struct plat_lock {
+    int fd;
+};
+
+plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A lock file that exists but cannot be written still locks.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = "cannot open the lock file (" + errno_text(errno) + ")";
+        return nullptr;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            if (why) *why = "cannot lock (" + errno_text(errno) + ")";
+            close(fd);
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (why) *why = "timed out after " + plat_wait_text(timeout_ms);
+            close(fd);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(32)) pause *= 2;
+    }
+    plat_lock* lock = new plat_lock{fd};
+    return lock;
+}
+
+void plat_unlock_file(plat_lock* lock) {
+    if (!lock) return;
+    close(lock->fd);  // closing the descriptor releases the lock
+    delete lock;
 }

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 #include <windows.h>
 
+#include <chrono>
+
 const char PLAT_SEP = '\\';
 const char PLAT_PROGRAM_SUFFIX[] = ".exe";
 const char PLAT_SEP_STR[] = "\\";
@@ -504,4 +506,50 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
         return fail(why, error_text(err));
     }
     return 0;
+}
+
+struct plat_lock {
+    HANDLE h;
+};
+
+plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
+    std::wstring wpath;
+    if (!to_wide(path, &wpath)) {
+        if (why) *why = "a file name that is not UTF-8";
+        return nullptr;
+    }
+    HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (why) *why = "cannot open the lock file (" + error_text(GetLastError()) + ")";
+        return nullptr;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        OVERLAPPED at;
+        memset(&at, 0, sizeof at);
+        if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+        DWORD err = GetLastError();
+        if (err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) {
+            if (why) *why = "cannot lock (" + error_text(err) + ")";
+            CloseHandle(h);
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (why) *why = "timed out after " + plat_wait_text(timeout_ms);
+            CloseHandle(h);
+            return nullptr;
+        }
+        Sleep((DWORD)pause.count());
+        if (pause < std::chrono::milliseconds(32)) pause *= 2;
+    }
+    return new plat_lock{h};
+}
+
+void plat_unlock_file(plat_lock* lock) {
+    if (!lock) return;
+    CloseHandle(lock->h);  // closing the handle releases the lock
+    delete lock;
 }

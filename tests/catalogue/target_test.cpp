@@ -177,6 +177,23 @@ TEST_F(Targets, SameTargetMadeMeanwhileIsTakenAsCreated) {
     EXPECT_EQ(is_target_available("x"), 0);
 }
 
+// Creation waits for the installation's lock, and gives up naming it.
+TEST_F(Targets, CreationWaitsForTheInstallationLock) {
+    start();
+    const std::string lock_path = plugin_dir + ".lock";
+    std::string why;
+    plat_lock* held = plat_lock_file(lock_path.c_str(), 1000, &why);
+    ASSERT_NE(held, nullptr) << why;
+    set_lock_wait_ms(100);
+    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), -1);
+    set_lock_wait_ms(VOK_LOCK_WAIT_MS);
+    EXPECT_EQ(get_create_target_error(),
+              "Target \"r1_t1\" is not created: cannot take the lock " + lock_path + ": timed out after 100 ms.");
+    EXPECT_FALSE(vt::exists(plugin_file("r1_t1.xml")));
+    plat_unlock_file(held);
+    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), 0);
+}
+
 TEST_F(Targets, BrokenPreconditionsStopWithTheirCondition) {
     put("ok.xml", target_xml("<target id=\"ok\" name=\"Ok\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"));
     start();

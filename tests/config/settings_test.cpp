@@ -67,6 +67,26 @@ TEST(Settings, LoadingTheFile) {
     }
 }
 
+// Each rewrite reads the file anew under its lock: what another process
+// wrote since this one loaded the settings stays.
+TEST(Settings, RewritesKeepWhatOthersWroteMeanwhile) {
+    vt::TestInstall inst(2);
+    EXPECT_EQ(get_print_level(), 2);
+    const std::string& eol = vt::text_eol;
+    vt::write_file(inst.cfg(), "VOK_DEFAULT_TARGET=a\nVOK_PRINT_LEVEL=2\nOTHER=x\n");
+    char b[] = "b";
+    EXPECT_EQ(set_default_target(b), 0);
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=b" + eol + "VOK_PRINT_LEVEL=2" + eol + "OTHER=x" + eol);
+    // Clearing happens only when the file still names that target.
+    EXPECT_EQ(unset_default_target("a"), 0);
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=b" + eol + "VOK_PRINT_LEVEL=2" + eol + "OTHER=x" + eol);
+    EXPECT_STREQ(get_default_target(), "b");
+    EXPECT_EQ(unset_default_target("b"), 0);
+    EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=" + eol + "VOK_PRINT_LEVEL=2" + eol + "OTHER=x" + eol);
+    EXPECT_STREQ(get_default_target(), "");
+    EXPECT_FALSE(vt::exists(inst.cfg() + ".tmp"));
+}
+
 using SettingsDeathTest = testing::Test;
 
 TEST(SettingsDeathTest, UnreadableSettingsFileQuitsSilently) {
@@ -110,6 +130,28 @@ TEST(Ids, StringPartsAndTargetIds) {
         EXPECT_EQ(take(get_rootstrap_id_from_target_id(t)), c.rootstrap) << c.target;
         EXPECT_EQ(take(get_toolchain_id_from_target_id(t)), c.toolchain) << c.target;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A rewrite waits for the settings file's lock, and gives up naming it.
+TEST(SettingsDeathTest, HeldLockEndsTheRewriteNamingIt) {
+    vt::TestInstall inst;
+    EXPECT_EQ(get_print_level(), 1);
+    const std::string lock_path = inst.cfg() + ".lock";
+    std::string why;
+    plat_lock* held = plat_lock_file(lock_path.c_str(), 1000, &why);
+    ASSERT_NE(held, nullptr) << why;
+    set_lock_wait_ms(200);
+    const std::string before = vt::read_file(inst.cfg());
+    char t[] = "t";
+    EXPECT_EXIT((vt::stdout_to_stderr(), set_default_target(t)), testing::ExitedWithCode(1),
+                vt::exit_pattern("INTERNAL ERROR cannot take the lock " + lock_path + ": timed out after 200 ms"));
+    set_lock_wait_ms(VOK_LOCK_WAIT_MS);
+    plat_unlock_file(held);
+    EXPECT_EQ(vt::read_file(inst.cfg()), before);
 }
 
 }  // namespace

@@ -316,6 +316,25 @@ TEST(Files, ReplaceFollowsSymbolicLinksAndKeepsPermissions) {
 }
 #endif
 
+// Two holders of one lock file exclude each other, also in one process.
+TEST(Files, LockExcludesOtherHoldersUntilReleased) {
+    vt::TempDir tmp;
+    const std::string path = tmp.sub("vok.cfg.lock");
+    std::string why;
+    plat_lock* first = plat_lock_file(path.c_str(), 1000, &why);
+    ASSERT_NE(first, nullptr) << why;
+    EXPECT_EQ(plat_lock_file(path.c_str(), 50, &why), nullptr);
+    EXPECT_EQ(why, "timed out after 50 ms");
+    plat_unlock_file(first);
+    plat_lock* second = plat_lock_file(path.c_str(), 0, &why);
+    EXPECT_NE(second, nullptr) << why;
+    plat_unlock_file(second);
+    EXPECT_TRUE(vt::exists(path));
+    EXPECT_EQ(plat_lock_file(tmp.sub("none/x.lock").c_str(), 0, &why), nullptr);
+    EXPECT_EQ(why.rfind("cannot open the lock file (", 0), 0u) << why;
+    EXPECT_EQ(plat_wait_text(10000), "10 s");
+}
+
 TEST(Paths, ExecutableIsTheRealPathOfThisTest) {
     char exe[1025];
     ASSERT_EQ(plat_executable_path(exe, sizeof exe), 0);

@@ -1,0 +1,361 @@
+// Many commands on one installation at once, commands killed at random
+// moments, and a full disk: settings and descriptors hold their old or their
+// new content, never a part, and every failure is reported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+#ifndef _WIN32  // processes started side by side, signals and file-size limits are POSIX's
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+using vt::Installation;
+using Words = std::vector<std::string>;
+
+struct Limits {
+    long file_size = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+};
+
+// Holds started commands back until open() is called, so that a batch of
+// them really runs at once: each waits for the end of a pipe before exec.
+class Gate {
+public:
+    Gate() {
+        if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~Gate() {
+        open_now();
+        if (fds_[0] >= 0) close(fds_[0]);
+    }
+    void open_now() {
+        if (fds_[1] >= 0) close(fds_[1]);
+        fds_[1] = -1;
+    }
+    // In the child: waits until the gate opens.
+    void pass() const {
+        if (fds_[1] >= 0) close(fds_[1]);
+        char c;
+        while (read(fds_[0], &c, 1) < 0) {
+        }
+    }
+
+private:
+    int fds_[2];
+};
+
+// A command started in the background, its standard output and error in one
+// file; in a pipe under a file-size limit, which applies to files only.
+class Proc {
+public:
+    Proc(const std::string& dir, const Words& words, const std::string& out_file, Limits limits = {},
+         const Gate* gate = nullptr)
+        : out_(out_file) {
+        std::vector<char*> argv;
+        std::vector<std::string> copy = words;
+        for (auto& w : copy) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        int fds[2] = {-1, -1};
+        if (limits.file_size >= 0 && pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = fds[1] >= 0 ? fds[1] : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            if (limits.file_size >= 0) {
+                close(fds[0]);
+                signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes fail with EFBIG instead
+                struct rlimit rl = {(rlim_t)limits.file_size, (rlim_t)limits.file_size};
+                if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
+            }
+            if (gate) gate->pass();
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (fds[1] >= 0) close(fds[1]);
+        pipe_ = fds[0];
+    }
+    // Waits; the exit status, or 128+N after signal N.
+    int wait() {
+        if (pipe_ >= 0) {
+            char buf[4096];
+            for (ssize_t n; (n = read(pipe_, buf, sizeof buf)) != 0;)
+                if (n > 0) piped_.append(buf, (size_t)n);
+            close(pipe_);
+            pipe_ = -1;
+        }
+        int st = 0;
+        while (waitpid(pid_, &st, 0) < 0) {
+        }
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    void kill_now() { kill(pid_, SIGKILL); }
+    std::string out() const { return pipe_ < 0 && !piped_.empty() ? piped_ : vt::read_file(out_); }
+
+private:
+    pid_t pid_ = -1;
+    int pipe_ = -1;
+    std::string out_, piped_;
+};
+
+// The built commands release nothing at exit by design.
+struct NoLeakCheck {
+    NoLeakCheck() { vt::set_env("ASAN_OPTIONS", "detect_leaks=0"); }
+};
+
+std::string target_descriptor(const std::string& id, const std::string& root, const std::string& tool) {
+    return "<?xml version=\"1.0\"?>\n<extension point=\"targetDefinition\"><target id=\"" + id + "\" name=\"" + id +
+           "\" rootstrapId=\"" + root + "\" toolchainId=\"" + tool + "\"/></extension>\n";
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : vt::fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Files the interrupted replacements of a killed command leave beside their file.
+size_t leftovers(const std::string& dir) {
+    size_t n = 0;
+    for (const auto& name : names_in(dir)) n += ends_with(name, ".tmp");
+    return n;
+}
+
+// An installation with one rootstrap and one toolchain whose make action is a
+// shell-script step, so that a build also writes a script file into tmp/.
+class Sdk {
+public:
+    Sdk() {
+        inst.install_command("vok_make");
+        inst.install_command("vok");
+        inst.add_rootstrap({{"id", "r1"}, {"version", "2.4"}, {"architecture", "i386"}, {"supportToolchainType", "gcc"}});
+        inst.add_descriptor("t1", "toolchainDefinition",
+                            "<toolchain id=\"t1\" name=\"GCC\" architecture=\"i386\" toolchainType=\"gcc\">"
+                            "<property key=\"PROJECT_TYPE\" value=\"" + vt::artefact_type("app") + "\"/>"
+                            "<action name=\"make\"><execute script=\"/bin/sh\"><script>exit 0</script>"
+                            "<input type=\"variable\" value=\"options\"/></execute></action></toolchain>");
+        debug = inst.add_project("app", vt::manifest_xml("org.example.app"));
+    }
+    std::string cfg() const { return inst.install_dir() + "/vok.cfg"; }
+    std::string vok() const { return inst.bin("vok"); }
+    std::string out_file(const std::string& name) const { return inst.root() + "/" + name + ".out"; }
+
+    NoLeakCheck no_leak_check;
+    Installation inst;
+    std::string debug;
+};
+
+// A settings file larger than a page, with keys other than the two known ones.
+std::string big_settings(const std::string& default_target) {
+    std::string s = "VOK_DEFAULT_TARGET=" + default_target + "\nVOK_PRINT_LEVEL=1\n";
+    for (int i = 0; i < 100; ++i) s += "KEY_" + std::to_string(i) + "=value " + std::string(40, 'a' + i % 26) + "\n";
+    return s;
+}
+
+const char* const NOISE[] = {"parser error", "I/O error", "Error", "ERR", "INTERNAL", "WARNING"};
+
+TEST(Reliability, SixteenFirstBuildsAtOnce) {
+    const int rounds = 10, builds = 16;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Sdk sdk;  // no target and no settings file yet
+        Gate gate;
+        std::vector<Proc> procs;
+        for (int i = 0; i < builds; ++i)
+            procs.emplace_back(sdk.debug,
+                               Words{sdk.inst.bin("vok_make"), "-v", "2.4", "-a", "i386", "-t", "GCC", "-p", "app", "all"},
+                               sdk.out_file("b" + std::to_string(i)), Limits{}, &gate);
+        gate.open_now();
+        for (auto& p : procs) {
+            EXPECT_EQ(p.wait(), 0) << p.out();
+            for (const char* noise : NOISE) EXPECT_EQ(p.out().find(noise), std::string::npos) << p.out();
+        }
+        EXPECT_EQ(vt::read_file(sdk.inst.plugin_file("r1_t1")), target_descriptor("r1_t1", "r1", "t1"));
+        EXPECT_EQ(names_in(sdk.inst.plugin_dir()), (std::set<std::string>{"r1.xml", "r1_t1.xml", "t1.xml"}));
+        EXPECT_EQ(vt::read_file(sdk.cfg()), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
+        EXPECT_EQ(names_in(sdk.inst.install_dir() + "/tmp"), std::set<std::string>{});
+    }
+}
+
+TEST(Reliability, SixteenSelectCreateRemoveAtOnce) {
+    const int rounds = 10;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Sdk sdk;
+        for (int i = 0; i < 6; ++i) sdk.inst.add_target("s" + std::to_string(i), "r1", "t1");
+        for (int i = 0; i < 5; ++i) sdk.inst.add_target("x" + std::to_string(i), "r1", "t1");
+        const std::string settings = big_settings("");
+        vt::write_file(sdk.cfg(), settings);
+        std::vector<std::pair<std::string, std::string>> kept;  // untouched descriptors
+        for (const char* id : {"r1", "t1", "s0", "s1", "s2", "s3", "s4", "s5"})
+            kept.emplace_back(id, vt::read_file(sdk.inst.plugin_file(id)));
+
+        Gate gate;
+        std::vector<Proc> procs;
+        for (int i = 0; i < 16; ++i) {
+            Words w = i % 3 == 0 ? Words{sdk.vok(), "select", "s" + std::to_string(i / 3)}
+                    : i % 3 == 1 ? Words{sdk.vok(), "create", "-root", "r1", "-tool", "t1", "c" + std::to_string(i)}
+                                 : Words{sdk.vok(), "remove", "x" + std::to_string(i / 3)};
+            procs.emplace_back(sdk.debug, w, sdk.out_file("p" + std::to_string(i)), Limits{}, &gate);
+        }
+        gate.open_now();
+        std::set<std::string> selected;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(procs[i].wait(), 0) << procs[i].out();
+            // (A descriptor removed between the registry's listing and its
+            // reading is the registry's to skip quietly; a torn one never is.)
+            for (const char* noise : {"parser error", "ERR", "INTERNAL"})
+                EXPECT_EQ(procs[i].out().find(noise), std::string::npos) << procs[i].out();
+            if (i % 3 == 0) selected.insert("VOK_DEFAULT_TARGET=s" + std::to_string(i / 3) + "\n");
+        }
+        // Every key kept, the default one of those selected.
+        std::string now = vt::read_file(sdk.cfg());
+        std::string first_line = now.substr(0, now.find('\n') + 1);
+        EXPECT_EQ(selected.count(first_line), 1u) << first_line;
+        EXPECT_EQ(now.substr(first_line.size()), settings.substr(settings.find('\n') + 1));
+        for (int i = 1; i < 16; i += 3) {
+            std::string id = "c" + std::to_string(i);
+            EXPECT_EQ(vt::read_file(sdk.inst.plugin_file(id)), target_descriptor(id, "r1", "t1")) << id;
+        }
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(vt::exists(sdk.inst.plugin_file("x" + std::to_string(i))));
+        for (const auto& k : kept) EXPECT_EQ(vt::read_file(sdk.inst.plugin_file(k.first)), k.second) << k.first;
+        EXPECT_EQ(leftovers(sdk.inst.plugin_dir()) + leftovers(sdk.inst.install_dir()), 0u);
+    }
+}
+
+// A moment uniformly drawn up to a little past the command's usual run time.
+struct Moments {
+    explicit Moments(long usual_us) : rng(16), pick(0, usual_us * 5 / 4) {}
+    void wait() {
+        long us = pick(rng);
+        struct timespec ts = {us / 1000000, (us % 1000000) * 1000};
+        nanosleep(&ts, nullptr);  // not a synchronisation: only where the kill lands
+    }
+    std::mt19937 rng;
+    std::uniform_int_distribution<long> pick;
+};
+
+// The median run time of a command, in microseconds.
+long usual_run_us(const std::string& dir, const Words& words, const std::string& out) {
+    std::vector<long> times;
+    for (int i = 0; i < 5; ++i) {
+        struct timespec a, b;
+        clock_gettime(CLOCK_MONOTONIC, &a);
+        Proc p(dir, words, out);
+        p.wait();
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        times.push_back((b.tv_sec - a.tv_sec) * 1000000 + (b.tv_nsec - a.tv_nsec) / 1000);
+    }
+    std::sort(times.begin(), times.end());
+    return times[2];
+}
+
+TEST(Reliability, KilledAtRandomMomentsLeavesOldOrNewContent) {
+    const int runs = 200;
+    Sdk sdk;
+    sdk.inst.add_target("sa", "r1", "t1");
+    sdk.inst.add_target("sb", "r1", "t1");
+    const std::string with_a = big_settings("sa"), with_b = big_settings("sb");
+    vt::write_file(sdk.cfg(), with_a);
+
+    int kills = 0;
+    Moments select_moments(usual_run_us(sdk.debug, {sdk.vok(), "select", "sa"}, sdk.out_file("m")));
+    std::string expected_old = with_a;
+    for (int i = 0; i < runs; ++i) {
+        const bool to_b = i % 2 == 0;
+        Proc p(sdk.debug, {sdk.vok(), "select", to_b ? "sb" : "sa"}, sdk.out_file("select"));
+        select_moments.wait();
+        p.kill_now();
+        int status = p.wait();
+        kills += status == 128 + SIGKILL;
+        std::string now = vt::read_file(sdk.cfg());
+        const std::string& expected_new = to_b ? with_b : with_a;
+        ASSERT_TRUE(now == expected_old || now == expected_new) << "run " << i << ", " << now.size() << " bytes";
+        if (status == 0) {
+            EXPECT_EQ(now, expected_new);
+        }
+        expected_old = now;
+    }
+
+    Moments create_moments(
+        usual_run_us(sdk.debug, {sdk.vok(), "create", "-root", "r1", "-tool", "t1", "probe"}, sdk.out_file("m")));
+    for (int i = 0; i < runs; ++i) {
+        const std::string id = "k" + std::to_string(i);
+        Proc p(sdk.debug, {sdk.vok(), "create", "-root", "r1", "-tool", "t1", id}, sdk.out_file("create"));
+        create_moments.wait();
+        p.kill_now();
+        int status = p.wait();
+        kills += status == 128 + SIGKILL;
+        const std::string file = sdk.inst.plugin_file(id);
+        if (vt::exists(file)) {
+            ASSERT_EQ(vt::read_file(file), target_descriptor(id, "r1", "t1")) << id;
+        } else {
+            EXPECT_NE(status, 0) << id;
+        }
+    }
+    // Every kill left the old or the new content; killed replacements may
+    // leave their temporary files, which nothing loads.
+    std::printf("%d of %d runs killed; %zu temporary files left\n", kills, 2 * runs,
+                leftovers(sdk.inst.plugin_dir()) + leftovers(sdk.inst.install_dir()));
+    EXPECT_GE(kills, runs / 2);  // most kills land before the command is done
+    Proc list(sdk.debug, {sdk.vok(), "list", "target"}, sdk.out_file("list"));
+    EXPECT_EQ(list.wait(), 0);
+    EXPECT_EQ(list.out().find("error"), std::string::npos) << list.out();
+}
+
+TEST(Reliability, FullDiskFailsWithAMessageAndKeepsTheOldContent) {
+    Sdk sdk;
+    sdk.inst.add_target("sa", "r1", "t1");
+    const std::string settings = big_settings("");
+    vt::write_file(sdk.cfg(), settings);
+    struct Case {
+        const char* what;
+        Words args;
+        long limit;
+        int status;
+        std::string says;
+        const char* not_written;
+    } cases[] = {
+        {"select", {sdk.vok(), "select", "sa"}, 4096, 1,
+         "INTERNAL ERROR can't write config file path : " + sdk.cfg() + " (File too large)\n", nullptr},
+        {"create", {sdk.vok(), "create", "-root", "r1", "-tool", "t1", "c1"}, 100, 1,
+         "Target \"c1\" is not created: cannot write " + sdk.inst.plugin_dir() +
+             "/c1.xml: File too large.\nERR017: Target \"c1\" generate is failed\n",
+         "c1"},
+        {"vok_make", {sdk.inst.bin("vok_make"), "-v", "2.4", "-a", "i386", "-t", "GCC", "-p", "app"}, 100, 255,
+         "Error: Target \"r1_t1\" is not created: cannot write " + sdk.inst.plugin_dir() +
+             "/r1_t1.xml: File too large.\nError: Failed to create target.\n",
+         "r1_t1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Proc p(sdk.debug, c.args, sdk.out_file(c.what), Limits{c.limit});
+        EXPECT_EQ(p.wait(), c.status);
+        EXPECT_TRUE(ends_with(p.out(), c.says)) << p.out();
+        EXPECT_EQ(vt::read_file(sdk.cfg()), settings);
+        if (c.not_written) {
+            EXPECT_FALSE(vt::exists(sdk.inst.plugin_file(c.not_written)));
+        }
+        EXPECT_EQ(leftovers(sdk.inst.plugin_dir()) + leftovers(sdk.inst.install_dir()), 0u);
+    }
+}
+
+}  // namespace
+#endif
