@@ -5,7 +5,10 @@
 //
 // Run from the source folder (as scripts/bench does); the build folder is the
 // one this program was built in. Argument: rounds (default 31).
+#include <stdlib.h>
 #include <sys/utsname.h>
+
+#include <utility>
 
 #include "proc.h"
 
@@ -41,11 +44,17 @@ int main(int argc, char** argv) {
     Contender vok_make{{sdk.inst + "/bin/vok_make", "-v", "1.0", "-a", arch, "-t", "GCC-12", "-p", "app",
                         "all"},
                        proj + "/Debug"};
-    // What the make action of the host GCC toolchain runs in the project folder.
-    Contender make{{"/usr/bin/make", "BUILD_CONFIG=Debug", "OUT=Debug/" + arch + "-GCC-12",
-                    "APP_ID=org.zavri.sample.hello", "SDK_PATH=" + sdk.sdk, "CC=/usr/bin/gcc",
-                    "AR=/usr/bin/ar", "ARCH=" + arch, "SYSROOT=/", "SYSROOT_LDFLAGS=", "all"},
-                   proj};
+    // What the make action of the host GCC toolchain runs in the project
+    // folder: make, with the build's values in its environment. Set here for
+    // the whole run; the action sets them again for the vok_make runs.
+    const std::pair<const char*, std::string> environment[] = {
+        {"VOK_MK", sdk.inst + "/share/vok/vok.mk"}, {"CC", "/usr/bin/gcc"}, {"CXX", "/usr/bin/g++"},
+        {"AR", "/usr/bin/ar"}, {"RANLIB", "/usr/bin/ranlib"}, {"STRIP", "/usr/bin/strip"},
+        {"CROSS_COMPILE", ""}, {"SDK_CFLAGS", "--sysroot=/"}, {"SDK_LDFLAGS", "--sysroot=/"},
+        {"SYSROOT", "/"}, {"BUILD_CONFIG", "Debug"}, {"OUT", "Debug/zavri-1.0-host.core_gcc-12-host.app"},
+        {"PROJECT_TYPE", "app"}, {"ARCH", arch}, {"APP_ID", "org.zavri.sample.hello"}, {"SDK_PATH", sdk.sdk}};
+    for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
+    Contender make{{"/usr/bin/make", "all"}, proj};
 
     std::printf("no-op rebuild of the sample application: median (quartiles) of %d rounds\n", rounds);
     report("sample SDK (11 descriptors)", interleave({vok_make, make}, rounds));

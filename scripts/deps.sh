@@ -15,6 +15,67 @@ ensure_packages() {
   flock /tmp/apt.lock $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# deb-src stanzas for the machine's Debian sources (deb822 and one-line forms)
+# of this release.
+debian_src_stanzas() {
+  local codename f
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk -v cn="$codename" 'BEGIN { RS = ""; FS = "\n" }
+      {
+        types = ""; suites = ""; keep = ""
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^#/) continue
+          if ($i ~ /^Types:/) { types = $i; continue }
+          if ($i ~ /^Suites:/) suites = $i
+          keep = keep $i "\n"
+        }
+        if (types !~ /[ \t]deb([ \t]|$)/) next
+        n = split(suites, s, /[ \t]+/); ok = 0
+        for (j = 2; j <= n; j++) if (s[j] == cn || index(s[j], cn "-") == 1) ok = 1
+        if (ok) printf "Types: deb-src\n%s\n", keep
+      }' "$f"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    awk -v cn="$codename" '$1 == "deb" && $2 !~ /^\[/ && ($3 == cn || index($3, cn "-") == 1) {
+        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:", $2, $3
+        for (i = 4; i <= NF; i++) printf " %s", $i
+        printf "\n\n"
+      }' "$f"
+  done
+}
+
+# Fetches Debian's source packages of this release into DIR: each .dsc with
+# its tarballs, unpacked too with --unpack (which needs dpkg-dev). The
+# deb-src list lives in DIR and only apt-get's options name it: other apt runs
+# on the machine never see it, and nothing is left behind in /etc.
+# Usage: fetch_debian_source DIR [--unpack] package[/release]...
+fetch_debian_source() {
+  local dir=$1 mode=--download-only
+  shift
+  if [ "${1-}" = --unpack ]; then
+    mode=
+    shift
+  fi
+  mkdir -p "$dir"
+  local list=$dir/deb-src.sources
+  debian_src_stanzas >"$list"
+  [ -s "$list" ] || { echo "no Debian sources found to mirror" >&2; return 1; }
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  local only_ours=(-o "Dir::Etc::SourceList=$list" -o "Dir::Etc::SourceParts=/nonexistent"
+                   -o "APT::Get::List-Cleanup=0")
+  # One lock around the index update and the fetch, so that no other apt run
+  # cleans the source index away in between.
+  ( flock 9
+    $sudo apt-get "${only_ours[@]}" update -qq &&
+      cd "$dir" && apt-get "${only_ours[@]}" source -qq $mode "$@" ) \
+    9>/tmp/apt.lock >"$dir/apt-source.log" 2>&1 ||
+    { cat "$dir/apt-source.log" >&2; return 1; }
+}
+
 # The static libxml2 of the host builds (see libxml2.sh), in build-deps/libxml2,
 # where CMakeLists.txt finds it.
 ensure_libxml2() {
@@ -31,6 +92,7 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     # apt-get source, for the static libxml2 (libxml2.sh)
                     dpkg-dev
                     # the sample SDK's toolchains and the armel device's runner
-                    make llvm gcc-arm-linux-gnueabi libc6-dev-armel-cross qemu-user)
+                    make llvm gcc-arm-linux-gnueabi g++-arm-linux-gnueabi libc6-dev-armel-cross
+                    qemu-user)
 # building the Debian package (scripts/package) and reading its manual pages
 VOK_PACKAGE_PACKAGES=(dpkg-dev lintian man-db)

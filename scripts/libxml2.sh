@@ -6,42 +6,11 @@
 # stamp of the options it was built with, and rebuilt when they change.
 #
 # Usage: libxml2_static <prefix> <work folder> <jobs> [extra cmake arguments...]
-# Needs dpkg-dev (apt-get source unpacks with dpkg-source) and cmake, ninja.
+# Needs dpkg-dev (apt-get source unpacks with dpkg-source) and cmake, ninja;
+# sourced after deps.sh (fetch_debian_source).
 
 libxml2_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 libxml2_src_cache=$libxml2_repo/build-deps/src
-
-# deb-src stanzas for the machine's Debian sources (deb822 and one-line forms)
-# of this release.
-libxml2_debian_src_stanzas() {
-  local codename f
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    awk -v cn="$codename" 'BEGIN { RS = ""; FS = "\n" }
-      {
-        types = ""; suites = ""; keep = ""
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^#/) continue
-          if ($i ~ /^Types:/) { types = $i; continue }
-          if ($i ~ /^Suites:/) suites = $i
-          keep = keep $i "\n"
-        }
-        if (types !~ /[ \t]deb([ \t]|$)/) next
-        n = split(suites, s, /[ \t]+/); ok = 0
-        for (j = 2; j <= n; j++) if (s[j] == cn || index(s[j], cn "-") == 1) ok = 1
-        if (ok) printf "Types: deb-src\n%s\n", keep
-      }' "$f"
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] || continue
-    awk -v cn="$codename" '$1 == "deb" && $2 !~ /^\[/ && ($3 == cn || index($3, cn "-") == 1) {
-        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:", $2, $3
-        for (i = 4; i <= NF; i++) printf " %s", $i
-        printf "\n\n"
-      }' "$f"
-  done
-}
 
 # Prints the folder of the unpacked source, fetching it first when missing.
 libxml2_source() {
@@ -51,24 +20,9 @@ libxml2_source() {
     echo "$dir"
     return 0
   fi
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   local fetch=$libxml2_repo/build-deps/fetch.$$
   rm -rf "$libxml2_src_cache" "$fetch" && mkdir -p "$fetch"
-  # The list lives in our own folder and only apt-get's options name it: other
-  # apt runs on the machine never see it, and nothing is left behind in /etc.
-  local list=$fetch/deb-src.sources
-  libxml2_debian_src_stanzas >"$list"
-  [ -s "$list" ] || { echo "no Debian sources found to mirror" >&2; return 1; }
-  local only_ours=(-o "Dir::Etc::SourceList=$list" -o "Dir::Etc::SourceParts=/nonexistent"
-                   -o "APT::Get::List-Cleanup=0")
-  # One lock around the index update and the fetch, so that no other apt run
-  # cleans the source index away in between.
-  ( flock 9
-    $sudo apt-get "${only_ours[@]}" update -qq &&
-      cd "$fetch" && apt-get "${only_ours[@]}" source -qq libxml2 ) \
-    9>/tmp/apt.lock >"$fetch/apt-source.log" 2>&1 ||
-    { cat "$fetch/apt-source.log" >&2; return 1; }
+  fetch_debian_source "$fetch" --unpack libxml2 || return 1
   dir=$(find "$fetch" -maxdepth 1 -mindepth 1 -type d -name 'libxml2-*' | head -n 1)
   [ -n "$dir" ] || { echo "libxml2 source not unpacked" >&2; return 1; }
   mkdir -p "$libxml2_src_cache"

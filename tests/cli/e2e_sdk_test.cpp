@@ -8,7 +8,7 @@
 #ifndef _WIN32
 #include <algorithm>
 
-#include "fixture.h"
+#include "sdk_fixture.h"
 
 namespace {
 
@@ -16,102 +16,29 @@ namespace fs = std::filesystem;
 
 using vt::RunResult;
 using vt::run_in;
-
-std::string host_arch(const std::string& dir) {
-    std::string a = run_in(dir, {"uname", "-m"}).out;
-    while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
-    return a;
-}
-
-// The first bytes of an ELF file: class (1 = 32-bit), type (3 = shared
-// object or PIE) and machine (40 = ARM, 62 = x86-64).
-struct Elf {
-    bool ok = false;
-    int elf_class = 0, type = 0, machine = 0;
-};
-
-Elf read_elf(const std::string& path) {
-    std::string b = vt::read_file(path);
-    Elf e;
-    if (b.size() < 20 || b.compare(0, 4, "\x7f" "ELF") != 0) return e;
-    auto u16 = [&](size_t at) { return (unsigned char)b[at] | ((unsigned char)b[at + 1] << 8); };
-    e.ok = true;
-    e.elf_class = (unsigned char)b[4];
-    e.type = u16(16);
-    e.machine = u16(18);
-    return e;
-}
+using vt::SdkTest;
 
 fs::file_time_type mtime(const std::string& path) { return fs::last_write_time(path); }
 
-// An SDK root with sdk.info and the installation in tools/vok, and a
-// workspace holding copies of the sample projects.
-class SdkTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sdk_ = tmp_.sub("sdk");
-        inst_ = sdk_ + "/tools/vok";
-        std::string build = fs::path(VOK_BIN_DIR).parent_path().string();
-        RunResult r = run_in(tmp_.path(), {"cmake", "--install", build, "--prefix", inst_});
-        ASSERT_EQ(r.status, 0) << r.out;
-        vt::write_file(sdk_ + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + tmp_.sub("data") + "\n");
-        fs::create_directories(tmp_.sub("data"));
-        arch_ = host_arch(tmp_.path());
-        ASSERT_FALSE(arch_.empty());
-    }
-
-    // Copies examples/NAME into the workspace; returns the project folder.
-    std::string project(const std::string& name) {
-        std::string src = std::string(VOK_SOURCE_DIR) + "/examples/" + name;
-        std::string dst = tmp_.sub("workspace/" + name);
-        fs::create_directories(dst + "/Debug");
-        for (const char* item : {"Makefile", "zavri-manifest.xml", "src", "include"}) {
-            if (fs::exists(src + "/" + item))
-                fs::copy(src + "/" + item, dst + "/" + item, fs::copy_options::recursive);
-        }
-        return dst;
-    }
-
-    // vok_make from the project's Debug folder with the given words.
-    RunResult vok_make(const std::string& proj, std::vector<std::string> words) {
-        words.insert(words.begin(), inst_ + "/bin/vok_make");
-        return run_in(proj + "/Debug", words);
-    }
-
-    // The request words, then the make options.
-    static std::vector<std::string> request(const std::string& arch, const std::string& tool,
-                                            const std::string& type, std::vector<std::string> more = {}) {
-        std::vector<std::string> w = {"-v", "1.0", "-a", arch, "-t", tool, "-p", type};
-        w.insert(w.end(), more.begin(), more.end());
-        return w;
-    }
-
-    size_t plugin_count() {
-        size_t n = 0;
-        for (auto& e : fs::directory_iterator(inst_ + "/plugins")) n += e.is_regular_file();
-        return n;
-    }
-
-    vt::TempDir tmp_;
-    std::string sdk_, inst_, arch_;
-};
-
 const char kGreeting[] = "Hello from org.zavri.sample.hello";
+
+std::string words_line(const std::string& arch) {
+    return "8 distinct words on " + arch + ", \"be\" most often (2 times)\n";
+}
 
 class HostToolchainTest : public SdkTest, public ::testing::WithParamInterface<const char*> {};
 
-// Each host toolchain builds the three project types; the application runs
-// and the libraries are what their type says.
+// Each host toolchain builds the three project types and the C++
+// application; the applications run and the libraries are what their type
+// says.
 TEST_P(HostToolchainTest, BuildsEveryProjectType) {
     const std::string tool = GetParam();
-    const std::string out = "Debug/" + arch_ + "-" + tool;
 
     std::string hello = project("hello");
     RunResult r = vok_make(hello, request(arch_, tool, "app", {"all"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("APPLICATION_ID\t: org.zavri.sample.hello\n"), std::string::npos) << r.out;
-    std::string program = hello + "/" + out + "/hello";
-    RunResult run = run_in(tmp_.path(), {program});
+    RunResult run = run_in(tmp_.path(), {out(hello, "Debug", target(arch_, tool, "app")) + "/hello"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, std::string(kGreeting) + " (" + arch_ + ", Debug build, assertions on)\n" +
                            "\"native code runs here\" has 4 words\n");
@@ -121,19 +48,27 @@ TEST_P(HostToolchainTest, BuildsEveryProjectType) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("APPLICATION_ID\t: \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("-fPIC"), std::string::npos) << r.out;
-    Elf so = read_elf(greet + "/" + out + "/libgreet.so");
+    vt::Elf so = vt::read_elf(out(greet, "Debug", target(arch_, tool, "sharedLib")) + "/libgreet.so");
     EXPECT_TRUE(so.ok);
     EXPECT_EQ(so.type, 3);
 
     std::string calc = project("calc");
     r = vok_make(calc, request(arch_, tool, "staticLib"));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(vt::read_file(calc + "/" + out + "/libcalc.a").compare(0, 8, "!<arch>\n"), 0);
+    std::string archive = vt::read_file(out(calc, "Debug", target(arch_, tool, "staticLib")) + "/libcalc.a");
+    EXPECT_EQ(archive.compare(0, 8, "!<arch>\n"), 0);
+
+    std::string words = project("words");
+    r = vok_make(words, request(arch_, tool, "app", {"-j2"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(tool == "GCC-12" ? "/usr/bin/g++ " : "/usr/bin/clang++ "), std::string::npos) << r.out;
+    run = run_in(tmp_.path(), {out(words, "Debug", target(arch_, tool, "app")) + "/words"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, words_line(arch_));
 
     // One target per pair, written into the plugin folder.
-    std::string lower = tool == "GCC-12" ? "gcc-12" : "llvm-14";
     for (const char* type : {"app", "sharedLib", "staticLib"}) {
-        std::string id = "zavri-1.0-host.core_" + lower + "-host." + type;
+        std::string id = target(arch_, tool, type);
         EXPECT_TRUE(vt::exists(inst_ + "/plugins/" + id + ".xml")) << id;
     }
 }
@@ -153,15 +88,18 @@ TEST_F(SdkTest, SecondBuildIsUpToDate) {
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_NE(first.out.find("Info: Target has created. [zavri-1.0-host.core_gcc-12-host.app]\n"),
               std::string::npos) << first.out;
-    std::string program = hello + "/Debug/" + arch_ + "-GCC-12/hello";
+    std::string program = out(hello, "Debug", "zavri-1.0-host.core_gcc-12-host.app") + "/hello";
     auto built = mtime(program);
-    size_t plugins = plugin_count();
+    size_t plugins = 0;
+    for (auto& e : fs::directory_iterator(inst_ + "/plugins")) plugins += e.is_regular_file();
 
     RunResult second = vok_make(hello, request(arch_, "GCC-12", "app"));
     ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(second.out.find("Target has created"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Nothing to be done"), std::string::npos) << second.out;
-    EXPECT_EQ(plugin_count(), plugins);
+    size_t after = 0;
+    for (auto& e : fs::directory_iterator(inst_ + "/plugins")) after += e.is_regular_file();
+    EXPECT_EQ(after, plugins);
     EXPECT_EQ(mtime(program), built);
 }
 
@@ -179,30 +117,40 @@ TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
     EXPECT_NE(release.out.find("-O2 -DNDEBUG"), std::string::npos) << release.out;
     EXPECT_EQ(release.out.find("-O0"), std::string::npos) << release.out;
 
-    RunResult run = run_in(tmp_.path(), {hello + "/Release/" + arch_ + "-GCC-12/hello"});
+    const std::string id = target(arch_, "GCC-12", "app");
+    RunResult run = run_in(tmp_.path(), {out(hello, "Release", id) + "/hello"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string(kGreeting) + " (" + arch_ + ", Release build, assertions off)\n"),
               std::string::npos) << run.out;
-    EXPECT_TRUE(vt::exists(hello + "/Debug/" + arch_ + "-GCC-12/hello"));
+    EXPECT_TRUE(vt::exists(out(hello, "Debug", id) + "/hello"));
 }
 
-// The armel application is a 32-bit ARM program built against the cross
-// root, and it runs under qemu-arm.
-TEST_F(SdkTest, ArmelApplicationRunsUnderQemu) {
+// The armel applications, C and C++, are 32-bit ARM programs built against
+// the cross root, and they run under qemu-arm.
+TEST_F(SdkTest, ArmelApplicationsRunUnderQemu) {
+    const std::string id = target("armel", "GCC-12", "app");
     std::string hello = project("hello");
     RunResult r = vok_make(hello, request("armel", "GCC-12", "app", {"all", "-j2"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("--sysroot=/usr/arm-linux-gnueabi"), std::string::npos) << r.out;
-    std::string program = hello + "/Debug/armel-GCC-12/hello";
-    Elf e = read_elf(program);
+    std::string program = out(hello, "Debug", id) + "/hello";
+    vt::Elf e = vt::read_elf(program);
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.elf_class, 1);
     EXPECT_EQ(e.machine, 40);
-
-    RunResult run = run_in(tmp_.path(), {"qemu-arm", "-L", "/usr/arm-linux-gnueabi", program});
+    RunResult run = run_program("armel", {program});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string(kGreeting) + " (armel, Debug build, assertions on)\n"),
               std::string::npos) << run.out;
+
+    std::string words = project("words");
+    r = vok_make(words, request("armel", "GCC-12", "app", {"-j2"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("/usr/bin/arm-linux-gnueabi-g++ "), std::string::npos) << r.out;
+    EXPECT_EQ(vt::read_elf(out(words, "Debug", id) + "/words").machine, 40);
+    run = run_program("armel", {out(words, "Debug", id) + "/words"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, words_line("armel"));
 }
 
 // A compile error fails the build: the request resolves and make runs, but
@@ -213,8 +161,72 @@ TEST_F(SdkTest, FailingCompileFailsTheBuild) {
     RunResult r = vok_make(hello, request(arch_, "GCC-12", "app"));
     EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status << r.out;
     EXPECT_NE(r.out.find("Info: Target has created."), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("-c -o Debug/" + arch_ + "-GCC-12/obj/count.o src/count.c"), std::string::npos) << r.out;
-    EXPECT_FALSE(vt::exists(hello + "/Debug/" + arch_ + "-GCC-12/hello"));
+    const std::string obj = "Debug/" + target(arch_, "GCC-12", "app") + "/obj/src/count.o";
+    EXPECT_NE(r.out.find("-c -o " + obj + " src/count.c"), std::string::npos) << r.out;
+    EXPECT_FALSE(vt::exists(out(hello, "Debug", target(arch_, "GCC-12", "app")) + "/hello"));
+}
+
+// Every target has its own output folder: an unchanged library built for
+// armel and then for the host gives two libraries, each for its machine,
+// and two rootstraps of one version and architecture do not share one.
+TEST_F(SdkTest, EveryTargetBuildsIntoItsOwnFolder) {
+    std::string greet = project("greet");
+    RunResult r = vok_make(greet, request("armel", "GCC-12", "sharedLib"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = vok_make(greet, request(arch_, "GCC-12", "sharedLib"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Nothing to be done"), std::string::npos) << r.out;
+    vt::Elf armel = vt::read_elf(out(greet, "Debug", target("armel", "GCC-12", "sharedLib")) + "/libgreet.so");
+    vt::Elf host = vt::read_elf(out(greet, "Debug", target(arch_, "GCC-12", "sharedLib")) + "/libgreet.so");
+    ASSERT_TRUE(armel.ok && host.ok);
+    EXPECT_EQ(armel.machine, 40);
+    EXPECT_NE(host.machine, 40);
+
+    // A second host platform of version 1.0, told apart by its name.
+    std::string host_root = vt::read_file(inst_ + "/plugins/zavri-1.0-host.core.xml");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"zavri-1.0-host.core", "zavri-1.0-lab.core"},
+                            {"name=\"Zavri Host\"", "name=\"Zavri Lab\""}}) {
+        size_t at = host_root.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        host_root.replace(at, from.size(), to);
+    }
+    vt::write_file(inst_ + "/plugins/zavri-1.0-lab.core.xml", host_root);
+    r = vok_make(greet, request(arch_, "GCC-12", "sharedLib", {"-n", "Zavri Lab"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Nothing to be done"), std::string::npos) << r.out;
+    EXPECT_TRUE(vt::exists(out(greet, "Debug", "zavri-1.0-lab.core_gcc-12-host.sharedLib") + "/libgreet.so"));
+}
+
+// The project type reaches make: the same sources give the product the
+// type names.
+TEST_F(SdkTest, ProjectTypeChoosesTheProduct) {
+    std::string greet = project("greet");
+    RunResult r = vok_make(greet, request(arch_, "GCC-12", "staticLib"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string folder = out(greet, "Debug", target(arch_, "GCC-12", "staticLib"));
+    EXPECT_EQ(vt::read_file(folder + "/libgreet.a").compare(0, 8, "!<arch>\n"), 0);
+    EXPECT_FALSE(vt::exists(folder + "/libgreet.so"));
+    EXPECT_EQ(r.out.find("-fPIC"), std::string::npos) << r.out;
+}
+
+// The tools reach make so that a makefile or sub-make that sets its own
+// keeps it, while one that sets none gets the target's.
+TEST_F(SdkTest, SubMakeKeepsItsOwnTools) {
+    std::string proj = tmp_.sub("workspace/tools");
+    vt::write_file(proj + "/Makefile",
+                   "include $(VOK_MK)\n"
+                   "all:\n"
+                   "\t@echo 'top: $(CC)|$(AR)|$(CROSS_COMPILE)|$(SDK_CFLAGS)|$(PROJECT_TYPE)|$(OUT)'\n"
+                   "\t@$(MAKE) --no-print-directory -C sub\n");
+    vt::write_file(proj + "/sub/Makefile", "CC = own-cc\nAR = ar rc\nall:\n\t@echo 'sub: $(CC)|$(AR)'\n");
+    fs::create_directories(proj + "/Debug");
+    RunResult r = vok_make(proj, request("armel", "GCC-12", "staticLib"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("top: /usr/bin/arm-linux-gnueabi-gcc|/usr/bin/arm-linux-gnueabi-ar|"
+                         "/usr/bin/arm-linux-gnueabi-|--sysroot=/usr/arm-linux-gnueabi -Wl,--sysroot=/|"
+                         "staticLib|Debug/zavri-1.0-device.core_gcc-12-armel.staticLib\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sub: own-cc|ar rc\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

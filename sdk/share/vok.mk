@@ -1,0 +1,99 @@
+# The SDK's make include. A project's Makefile names its product and its
+# sources, then includes it:
+#
+#     NAME    := hello
+#     SOURCES := src/main.c src/count.c
+#     include $(VOK_MK)
+#
+# and `vok_make ... all` builds, in $(OUT), the application $(NAME), the
+# shared library lib$(NAME).so or the static library lib$(NAME).a, as the
+# project type (vok_make -p) says, with dependency files and the flags of the
+# build configuration. C++ sources (.cpp, .cc, .cxx) are compiled with $(CXX)
+# and then the product is linked with it. CPPFLAGS, CFLAGS, CXXFLAGS,
+# LDFLAGS and LDLIBS are the project's own: they come after the SDK's flags,
+# so a make option such as CFLAGS=-O3 adds to them rather than dropping the
+# sysroot. `clean` removes what `all` made.
+#
+# Without NAME it only provides the variables, for a project that runs a
+# build of its own (another project's Makefile, a configure script):
+#
+#   CC CXX AR RANLIB STRIP  the target's tools
+#   CROSS_COMPILE           the prefix of the target's binutils, empty for
+#                           the host ($(CROSS_COMPILE)objcopy)
+#   SDK_CFLAGS SDK_LDFLAGS  everything the sysroot needs; each one alone
+#                           serves for compiling, for linking and for both
+#   CONFIG_CFLAGS           the build configuration's flags: -O0 -g for
+#                           Debug, -O2 -DNDEBUG for Release
+#   BUILD_CONFIG OUT PROJECT_TYPE ARCH APP_ID SDK_PATH SYSROOT
+#
+# The SDK's build action passes them in make's environment, so a makefile
+# (or a sub-make) that sets one of them for itself keeps its own value. Run
+# without the SDK (make VOK_MK=<this file>), it builds for the host with
+# make's own tools into Debug/.
+
+BUILD_CONFIG ?= Debug
+OUT ?= $(BUILD_CONFIG)
+PROJECT_TYPE ?= app
+RANLIB ?= ranlib
+STRIP ?= strip
+
+ifeq ($(BUILD_CONFIG),Release)
+CONFIG_CFLAGS := -O2 -DNDEBUG
+else
+CONFIG_CFLAGS := -O0 -g
+endif
+
+ifneq ($(strip $(NAME)),)
+
+# The project's makefiles and this one: a changed rule rebuilds everything.
+VOK_MAKEFILES := $(MAKEFILE_LIST)
+
+VOK_OBJS := $(addprefix $(OUT)/obj/,$(addsuffix .o,$(basename $(SOURCES))))
+VOK_LINK = $(if $(filter %.cpp %.cc %.cxx,$(SOURCES)),$(CXX),$(CC))
+
+ifeq ($(PROJECT_TYPE),sharedLib)
+PRODUCT := $(OUT)/lib$(NAME).so
+VOK_PIC := -fPIC
+else ifeq ($(PROJECT_TYPE),staticLib)
+PRODUCT := $(OUT)/lib$(NAME).a
+else
+PRODUCT := $(OUT)/$(NAME)
+endif
+
+VOK_CFLAGS = $(strip $(CONFIG_CFLAGS) $(VOK_PIC) $(SDK_CFLAGS))
+VOK_LDFLAGS = $(strip $(SDK_LDFLAGS) $(LDFLAGS))
+VOK_COMPILE.c = $(CC) -MMD -MP $(CPPFLAGS) $(VOK_CFLAGS) $(CFLAGS) -c -o $@ $<
+VOK_COMPILE.cxx = $(CXX) -MMD -MP $(CPPFLAGS) $(VOK_CFLAGS) $(CXXFLAGS) -c -o $@ $<
+
+all: $(PRODUCT)
+
+$(OUT)/$(NAME): $(VOK_OBJS)
+	$(VOK_LINK) $(VOK_LDFLAGS) -o $@ $^ $(LDLIBS)
+
+$(OUT)/lib$(NAME).so: $(VOK_OBJS)
+	$(VOK_LINK) -shared $(VOK_LDFLAGS) -o $@ $^ $(LDLIBS)
+
+$(OUT)/lib$(NAME).a: $(VOK_OBJS)
+	@rm -f $@
+	$(AR) rcs $@ $^
+
+$(OUT)/obj/%.o: %.c $(VOK_MAKEFILES)
+	@mkdir -p $(@D)
+	$(VOK_COMPILE.c)
+$(OUT)/obj/%.o: %.cpp $(VOK_MAKEFILES)
+	@mkdir -p $(@D)
+	$(VOK_COMPILE.cxx)
+$(OUT)/obj/%.o: %.cc $(VOK_MAKEFILES)
+	@mkdir -p $(@D)
+	$(VOK_COMPILE.cxx)
+$(OUT)/obj/%.o: %.cxx $(VOK_MAKEFILES)
+	@mkdir -p $(@D)
+	$(VOK_COMPILE.cxx)
+
+clean:
+	rm -rf $(OUT)/obj $(PRODUCT)
+
+.PHONY: all clean
+-include $(VOK_OBJS:.o=.d)
+
+endif

@@ -1,0 +1,116 @@
+// The sample SDK installed with `cmake --install` into a temporary SDK root,
+// for end-to-end tests that build projects through vok_make and the real vok
+// and run what they built. POSIX only: the toolchains are the Debian host's.
+#ifndef VOK_SDK_FIXTURE_H
+#define VOK_SDK_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "test_util.h"
+
+namespace vt {
+
+inline std::string host_arch(const std::string& dir) {
+    std::string a = run_in(dir, {"uname", "-m"}).out;
+    while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
+    return a;
+}
+
+// The first bytes of an ELF file: class (1 = 32-bit), type (3 = shared
+// object or PIE) and machine (40 = ARM, 62 = x86-64).
+struct Elf {
+    bool ok = false;
+    int elf_class = 0, type = 0, machine = 0;
+};
+
+inline Elf read_elf(const std::string& path) {
+    std::string b = read_file(path);
+    Elf e;
+    if (b.size() < 20 || b.compare(0, 4, "\x7f" "ELF") != 0) return e;
+    auto u16 = [&](size_t at) { return (unsigned char)b[at] | ((unsigned char)b[at + 1] << 8); };
+    e.ok = true;
+    e.elf_class = (unsigned char)b[4];
+    e.type = u16(16);
+    e.machine = u16(18);
+    return e;
+}
+
+const char kCrossRoot[] = "/usr/arm-linux-gnueabi";
+
+// An SDK root with sdk.info and the installation in tools/vok, and a
+// workspace for projects.
+class SdkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sdk_ = tmp_.sub("sdk");
+        inst_ = sdk_ + "/tools/vok";
+        std::string build = std::filesystem::path(VOK_BIN_DIR).parent_path().string();
+        RunResult r = run_in(tmp_.path(), {"cmake", "--install", build, "--prefix", inst_});
+        ASSERT_EQ(r.status, 0) << r.out;
+        write_file(sdk_ + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + tmp_.sub("data") + "\n");
+        std::filesystem::create_directories(tmp_.sub("data"));
+        arch_ = host_arch(tmp_.path());
+        ASSERT_FALSE(arch_.empty());
+    }
+
+    // Copies the folder src into the workspace as NAME, with an empty Debug
+    // folder to run vok_make from; returns the project folder.
+    std::string copy_project(const std::string& src, const std::string& name) {
+        std::string dst = tmp_.sub("workspace/" + name);
+        std::filesystem::create_directories(tmp_.sub("workspace"));
+        std::filesystem::copy(src, dst, std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(dst + "/Debug");
+        std::filesystem::create_directories(dst + "/Debug");
+        return dst;
+    }
+
+    // A copy of examples/NAME.
+    std::string project(const std::string& name) {
+        return copy_project(std::string(VOK_SOURCE_DIR) + "/examples/" + name, name);
+    }
+
+    // vok_make from the project's Debug folder with the given words.
+    RunResult vok_make(const std::string& proj, std::vector<std::string> words) {
+        words.insert(words.begin(), inst_ + "/bin/vok_make");
+        return run_in(proj + "/Debug", words);
+    }
+
+    // The request words, then the make options.
+    static std::vector<std::string> request(const std::string& arch, const std::string& tool,
+                                            const std::string& type, std::vector<std::string> more = {}) {
+        std::vector<std::string> w = {"-v", "1.0", "-a", arch, "-t", tool, "-p", type};
+        w.insert(w.end(), more.begin(), more.end());
+        return w;
+    }
+
+    // The target vok_make picks for a request on the sample SDK.
+    std::string target(const std::string& arch, const std::string& tool, const std::string& type) const {
+        bool armel = arch == "armel";
+        std::string lower = tool == "LLVM-14" ? "llvm-14" : "gcc-12";
+        return std::string(armel ? "zavri-1.0-device.core" : "zavri-1.0-host.core") + "_" + lower +
+               (armel ? "-armel." : "-host.") + type;
+    }
+
+    // A project's output folder for a configuration and target.
+    static std::string out(const std::string& proj, const std::string& config, const std::string& target) {
+        return proj + "/" + config + "/" + target;
+    }
+
+    // Runs a program built for arch: directly, or under qemu-arm for armel.
+    RunResult run_program(const std::string& arch, std::vector<std::string> words) {
+        if (arch == "armel") words.insert(words.begin(), {"qemu-arm", "-L", kCrossRoot});
+        return run_in(tmp_.path(), words);
+    }
+
+    TempDir tmp_;
+    std::string sdk_, inst_, arch_;
+};
+
+}  // namespace vt
+
+#endif
