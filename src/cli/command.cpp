@@ -17,6 +17,17 @@ std::string as_word(const std::string& word) {
 
 }  // namespace
 
+std::string join_make_options(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (word.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += as_word(word);
+    }
+    if (!text.empty() && text.front() == '"' && text.back() == '"') text += ' ';
+    return text;
+}
+
 int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
                          const char* ops, const char* proj_path, const char* sdk_path,
                          const char* app_id, const char* build_config) {

@@ -5,6 +5,9 @@
 
 #include <stddef.h>
 
+#include <string>
+#include <vector>
+
 // The delegated build command into cmd (size bytes, size > 0). The target id
 // and each value are inserted so that the command line splits back into
 // exactly these words by the Windows argument rules; the program path is
@@ -14,5 +17,13 @@
 int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
                          const char* ops, const char* proj_path, const char* sdk_path,
                          const char* app_id, const char* build_config);
+
+// The make options as the one text of the action's options argument: each
+// word as the Windows argument rules give it back (quoted when it holds a
+// blank, a tab or a double quote), joined by single blanks; empty words add
+// nothing. A text that would begin and end with a double quote gets one
+// blank more at its end, so that the action never takes it for the quoted
+// form of an argument value, which has a meaning of its own.
+std::string join_make_options(const std::vector<std::string>& words);
 
 #endif

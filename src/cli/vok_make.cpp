@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
         {"--root_id", "-r", root_id},
     };
 
-    std::string joined_ops;
+    std::vector<std::string> make_options;
     for (int arg_count = 1; arg_count < argc; ++arg_count) {
         const char* arg = argv[arg_count];
         const option_row* row = NULL;
@@ -138,11 +139,11 @@ int main(int argc, char** argv) {
             print_help();
             return 0;
         } else {
-            if (!joined_ops.empty()) joined_ops += ' ';
-            // Stop growing once too long: the request is refused below anyway.
-            if (joined_ops.size() <= OPS_MAX) joined_ops += arg;
+            make_options.push_back(arg);
         }
     }
+    // Each make option must reach make as the one word it is here.
+    std::string joined_ops = join_make_options(make_options);
 
     if (is_empty(arch) || is_empty(toolchain_arg) || is_empty(project_type)) {
         print_cli_error("Toolchain, architecture and project_type should be set.");

@@ -229,6 +229,131 @@ TEST_F(SdkTest, SubMakeKeepsItsOwnTools) {
     EXPECT_NE(r.out.find("sub: own-cc|ar rc\n"), std::string::npos) << r.out;
 }
 
+// Each make option reaches make as the word typed, blanks and quotes
+// included, and nothing evaluates it: the project writes what make received.
+TEST_F(SdkTest, MakeOptionsKeepTheirWords) {
+    std::string proj = tmp_.sub("workspace/options");
+    vt::write_file(proj + "/Makefile",
+                   "include $(VOK_MK)\n"
+                   "all:\n"
+                   "\t@: $(foreach v,$(filter OPT_%,$(.VARIABLES)),$(file >$(v),$(value $(v))))\n"
+                   "\t@: $(file >goals,$(MAKECMDGOALS))\n");
+    fs::create_directories(proj + "/Debug");
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"OPT_1", "-DA -DB"},       {"OPT_2", "say \"hi\" \"\""}, {"OPT_3", "back\\slash\\"},
+        {"OPT_4", "x  y "},         {"OPT_5", "tab\tin"},            {"OPT_6", "$(touch pwned) `touch pwned`; *"},
+        {"OPT_7", "\\\"\\\\\""}};
+    std::vector<std::string> options = {"all"};
+    for (const auto& [name, value] : values) options.push_back(name + "=" + value);
+    options.push_back("-j2");
+    RunResult r = vok_make(proj, request(arch_, "GCC-12", "staticLib", options));
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const auto& [name, value] : values) EXPECT_EQ(vt::read_file(proj + "/" + name), value + "\n") << name;
+    EXPECT_EQ(vt::read_file(proj + "/goals"), "all\n");
+    EXPECT_FALSE(vt::exists(proj + "/pwned"));
+    EXPECT_FALSE(vt::exists(proj + "/Debug/pwned"));
+
+    // A single option with blanks, which joined begins and ends with a quote.
+    fs::remove(proj + "/OPT_1");
+    r = vok_make(proj, request(arch_, "GCC-12", "staticLib", {"OPT_1=-DA -DB"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(vt::read_file(proj + "/OPT_1"), "-DA -DB\n");
+}
+
+// A CMake project: a C++ program on a C library, and a second program.
+std::string cmake_project(const std::string& dir) {
+    vt::write_file(dir + "/CMakeLists.txt",
+                   "cmake_minimum_required(VERSION 3.16)\nproject(shapes C CXX)\n"
+                   "add_library(area STATIC area.c)\nadd_executable(shapes main.cpp)\n"
+                   "target_link_libraries(shapes area)\nadd_executable(other other.c)\n");
+    vt::write_file(dir + "/area.c", "double square_area(double side) { return side * side; }\n");
+    vt::write_file(dir + "/main.cpp",
+                   "#include <iostream>\nextern \"C\" double square_area(double side);\n"
+                   "int main() { std::cout << \"area \" << square_area(3) << \"\\n\"; }\n");
+    vt::write_file(dir + "/other.c", "int main(void) { return 0; }\n");
+    fs::create_directories(dir + "/Debug");
+    return dir;
+}
+
+// A project with a CMakeLists.txt and no makefile is configured with a
+// toolchain file made from the target and built in the target's output
+// folder; make options that name targets carry over, and a second build
+// neither configures again nor rebuilds.
+TEST_F(SdkTest, CMakeProjectBuildsForEachTarget) {
+    std::string proj = cmake_project(tmp_.sub("workspace/shapes"));
+    std::string host = out(proj, "Debug", target(arch_, "GCC-12", "app"));
+    RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"shapes", "-j2"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(vt::exists(host + "/toolchain.cmake"));
+    EXPECT_FALSE(vt::exists(host + "/other"));
+    RunResult run = run_in(tmp_.path(), {host + "/shapes"});
+    EXPECT_EQ(run.out, "area 9\n");
+
+    std::string armel = out(proj, "Debug", target("armel", "GCC-12", "app"));
+    r = vok_make(proj, request("armel", "GCC-12", "app", {"all", "-j2"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(vt::read_file(armel + "/toolchain.cmake").find("set(CMAKE_SYSTEM_PROCESSOR \"arm\")"),
+              std::string::npos);
+    EXPECT_TRUE(vt::exists(armel + "/other"));
+    EXPECT_EQ(vt::read_elf(armel + "/shapes").machine, 40);
+    run = run_program("armel", {armel + "/shapes"});
+    EXPECT_EQ(run.out, "area 9\n");
+
+    auto built = mtime(armel + "/shapes");
+    r = vok_make(proj, request("armel", "GCC-12", "app", {"all"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Configuring"), std::string::npos) << r.out;
+    EXPECT_EQ(mtime(armel + "/shapes"), built);
+}
+
+// The toolchain file serves a user's own CMake runs: written out for a
+// target by its action, it cross-builds the project for armel.
+TEST_F(SdkTest, ToolchainFileServesOwnCMakeRuns) {
+    const std::string vok = inst_ + "/bin/vok";
+    RunResult r = run_in(tmp_.path(), {vok, "create", "-root", "zavri-1.0-device.core", "-tool", "gcc-12-armel.app",
+                                       "dev"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = run_in(tmp_.path(), {vok, "create", "-root", "zavri-1.0-host.core", "-tool", "llvm-14-host.app", "host"});
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    std::string file = tmp_.sub("dev.cmake");
+    r = run_in(tmp_.path(), {vok, "action", "dev", "--", "toolchain-file", "-file=" + file});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string text = vt::read_file(file);
+    for (const char* line : {"set(CMAKE_SYSTEM_NAME \"Linux\")\n",
+                             "set(CMAKE_C_COMPILER \"/usr/bin/arm-linux-gnueabi-gcc\")\n",
+                             "set(CMAKE_CXX_COMPILER \"/usr/bin/arm-linux-gnueabi-g++\")\n",
+                             "set(CMAKE_SYSROOT \"/usr/arm-linux-gnueabi\")\n",
+                             "set(CMAKE_EXE_LINKER_FLAGS_INIT \"-Wl,--sysroot=/\")\n",
+                             "set(CMAKE_CROSSCOMPILING_EMULATOR \"/usr/bin/qemu-arm\" \"-L\" "
+                             "\"/usr/arm-linux-gnueabi\")\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    r = run_in(tmp_.path(), {vok, "action", "dev", "--", "toolchain-file", "-file=-"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, text);
+
+    // The host's own root: no system name and no sysroot, so CMake builds natively.
+    r = run_in(tmp_.path(), {vok, "action", "host", "--", "toolchain-file", "-file=-"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("set(CMAKE_CXX_COMPILER \"/usr/bin/clang++\")\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("CMAKE_SYSTEM_NAME"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("CMAKE_SYSROOT"), std::string::npos) << r.out;
+
+    // Without a file to write, the action fails.
+    r = run_in(tmp_.path(), {vok, "action", "dev", "--", "toolchain-file"});
+    EXPECT_NE(r.status, 0) << r.out;
+
+    std::string proj = cmake_project(tmp_.sub("shapes"));
+    std::string bin = tmp_.sub("shapes-build");
+    r = run_in(tmp_.path(), {"cmake", "-S", proj, "-B", bin, "-DCMAKE_TOOLCHAIN_FILE=" + file,
+                             "-DCMAKE_BUILD_TYPE=Release"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = run_in(tmp_.path(), {"cmake", "--build", bin, "-j2"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(vt::read_elf(bin + "/shapes").machine, 40);
+    EXPECT_EQ(run_program("armel", {bin + "/shapes"}).out, "area 9\n");
+}
+
 }  // namespace
 
 #else

@@ -256,6 +256,33 @@ TEST(MakeCommand, RefusesWhatDoesNotFitInsteadOfCutting) {
     EXPECT_EQ(cmd[0], '\0');
 }
 
+// The joined make options split back into exactly the words given, by the
+// rules of both vok's command line and the action; plain words stay as they
+// are, and no joined text is ever in the quoted form of an argument value.
+TEST(MakeOptions, JoinedSoThatTheySplitBackIntoTheirWords) {
+    EXPECT_EQ(join_make_options({"all", "-j4", "V=1"}), "all -j4 V=1");
+    EXPECT_EQ(join_make_options({}), "");
+    const Words cases[] = {
+        {"CPPFLAGS=-DA -DB"},
+        {"all", "CPPFLAGS=-DA -DB"},
+        {"A=say \"hi\"", "\"", "\"\"", " lead", "trail ", "tab\there"},
+        {"back\\slash", "end\\", "end\\\\", "\\\"q", "C:\\dir\\"},
+        {"$(touch x)", "`id`;", "a|b&c", "*", "%PATH%"},
+        {"\"x\" and \"y\""},
+    };
+    for (const Words& words : cases) {
+        std::string joined = join_make_options(words);
+        SCOPED_TRACE(joined);
+        EXPECT_FALSE(!joined.empty() && joined.front() == '"' && joined.back() == '"');
+        Words back;
+        plat_split_command_line(("make " + joined).c_str(), &back);
+        back.erase(back.begin());
+        EXPECT_EQ(back, words);
+    }
+    // An empty option adds nothing.
+    EXPECT_EQ(join_make_options({"", "all", ""}), "all");
+}
+
 // Target resolution against catalogues loaded from a fixture installation.
 class Resolution : public ::testing::Test {
 protected:
