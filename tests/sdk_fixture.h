@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.h"
@@ -67,6 +68,16 @@ protected:
         std::filesystem::remove_all(dst + "/Debug");
         std::filesystem::create_directories(dst + "/Debug");
         return dst;
+    }
+
+    // A new project NAME in the workspace holding these files (relative
+    // path, content) and an empty Debug folder; returns the project folder.
+    std::string new_project(const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& files) {
+        std::string dir = tmp_.sub("workspace/" + name);
+        for (const auto& [path, content] : files) write_file(dir + "/" + path, content);
+        std::filesystem::create_directories(dir + "/Debug");
+        return dir;
     }
 
     // A copy of examples/NAME.

@@ -212,14 +212,13 @@ TEST_F(SdkTest, ProjectTypeChoosesTheProduct) {
 // The tools reach make so that a makefile or sub-make that sets its own
 // keeps it, while one that sets none gets the target's.
 TEST_F(SdkTest, SubMakeKeepsItsOwnTools) {
-    std::string proj = tmp_.sub("workspace/tools");
-    vt::write_file(proj + "/Makefile",
+    std::string proj = new_project(
+        "tools", {{"Makefile",
                    "include $(VOK_MK)\n"
                    "all:\n"
                    "\t@echo 'top: $(CC)|$(AR)|$(CROSS_COMPILE)|$(SDK_CFLAGS)|$(PROJECT_TYPE)|$(OUT)'\n"
-                   "\t@$(MAKE) --no-print-directory -C sub\n");
-    vt::write_file(proj + "/sub/Makefile", "CC = own-cc\nAR = ar rc\nall:\n\t@echo 'sub: $(CC)|$(AR)'\n");
-    fs::create_directories(proj + "/Debug");
+                   "\t@$(MAKE) --no-print-directory -C sub\n"},
+                  {"sub/Makefile", "CC = own-cc\nAR = ar rc\nall:\n\t@echo 'sub: $(CC)|$(AR)'\n"}});
     RunResult r = vok_make(proj, request("armel", "GCC-12", "staticLib"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("top: /usr/bin/arm-linux-gnueabi-gcc|/usr/bin/arm-linux-gnueabi-ar|"
@@ -232,13 +231,12 @@ TEST_F(SdkTest, SubMakeKeepsItsOwnTools) {
 // Each make option reaches make as the word typed, blanks and quotes
 // included, and nothing evaluates it: the project writes what make received.
 TEST_F(SdkTest, MakeOptionsKeepTheirWords) {
-    std::string proj = tmp_.sub("workspace/options");
-    vt::write_file(proj + "/Makefile",
-                   "include $(VOK_MK)\n"
-                   "all:\n"
-                   "\t@: $(foreach v,$(filter OPT_%,$(.VARIABLES)),$(file >$(v),$(value $(v))))\n"
-                   "\t@: $(file >goals,$(MAKECMDGOALS))\n");
-    fs::create_directories(proj + "/Debug");
+    std::string proj = new_project(
+        "options", {{"Makefile",
+                     "include $(VOK_MK)\n"
+                     "all:\n"
+                     "\t@: $(foreach v,$(filter OPT_%,$(.VARIABLES)),$(file >$(v),$(value $(v))))\n"
+                     "\t@: $(file >goals,$(MAKECMDGOALS))\n"}});
     const std::vector<std::pair<std::string, std::string>> values = {
         {"OPT_1", "-DA -DB"},       {"OPT_2", "say \"hi\" \"\""}, {"OPT_3", "back\\slash\\"},
         {"OPT_4", "x  y "},         {"OPT_5", "tab\tin"},            {"OPT_6", "$(touch pwned) `touch pwned`; *"},
@@ -261,26 +259,23 @@ TEST_F(SdkTest, MakeOptionsKeepTheirWords) {
 }
 
 // A CMake project: a C++ program on a C library, and a second program.
-std::string cmake_project(const std::string& dir) {
-    vt::write_file(dir + "/CMakeLists.txt",
-                   "cmake_minimum_required(VERSION 3.16)\nproject(shapes C CXX)\n"
-                   "add_library(area STATIC area.c)\nadd_executable(shapes main.cpp)\n"
-                   "target_link_libraries(shapes area)\nadd_executable(other other.c)\n");
-    vt::write_file(dir + "/area.c", "double square_area(double side) { return side * side; }\n");
-    vt::write_file(dir + "/main.cpp",
-                   "#include <iostream>\nextern \"C\" double square_area(double side);\n"
-                   "int main() { std::cout << \"area \" << square_area(3) << \"\\n\"; }\n");
-    vt::write_file(dir + "/other.c", "int main(void) { return 0; }\n");
-    fs::create_directories(dir + "/Debug");
-    return dir;
-}
+const std::vector<std::pair<std::string, std::string>> kCMakeProject = {
+    {"CMakeLists.txt",
+     "cmake_minimum_required(VERSION 3.16)\nproject(shapes C CXX)\n"
+     "add_library(area STATIC area.c)\nadd_executable(shapes main.cpp)\n"
+     "target_link_libraries(shapes area)\nadd_executable(other other.c)\n"},
+    {"area.c", "double square_area(double side) { return side * side; }\n"},
+    {"main.cpp",
+     "#include <iostream>\nextern \"C\" double square_area(double side);\n"
+     "int main() { std::cout << \"area \" << square_area(3) << \"\\n\"; }\n"},
+    {"other.c", "int main(void) { return 0; }\n"}};
 
 // A project with a CMakeLists.txt and no makefile is configured with a
 // toolchain file made from the target and built in the target's output
 // folder; make options that name targets carry over, and a second build
 // neither configures again nor rebuilds.
 TEST_F(SdkTest, CMakeProjectBuildsForEachTarget) {
-    std::string proj = cmake_project(tmp_.sub("workspace/shapes"));
+    std::string proj = new_project("shapes", kCMakeProject);
     std::string host = out(proj, "Debug", target(arch_, "GCC-12", "app"));
     RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"shapes", "-j2"}));
     ASSERT_EQ(r.status, 0) << r.out;
@@ -343,7 +338,7 @@ TEST_F(SdkTest, ToolchainFileServesOwnCMakeRuns) {
     r = run_in(tmp_.path(), {vok, "action", "dev", "--", "toolchain-file"});
     EXPECT_NE(r.status, 0) << r.out;
 
-    std::string proj = cmake_project(tmp_.sub("shapes"));
+    std::string proj = new_project("own-shapes", kCMakeProject);
     std::string bin = tmp_.sub("shapes-build");
     r = run_in(tmp_.path(), {"cmake", "-S", proj, "-B", bin, "-DCMAKE_TOOLCHAIN_FILE=" + file,
                              "-DCMAKE_BUILD_TYPE=Release"});

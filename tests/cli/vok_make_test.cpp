@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "fixture.h"
 
 namespace {
@@ -92,8 +93,8 @@ TEST_F(VokMake, DelegatesTheRequestedBuild) {
          "--arch=armel -ai386 --ARCH", "org.example.app", "Debug"},
         {"a value may begin with a dash", {"-v", "2.4", "-a", "i386", "-t", "GCC-4.9", "-p", "app", "-c", "-h"},
          APP_TARGET, "", "org.example.app", "-h"},
-        {"empty free arguments keep their separators", with({"", "all", "", "x"}, PLATFORM_APP), APP_TARGET,
-         "all  x", "org.example.app", "Debug"},
+        {"empty free arguments add nothing", with({"", "all", "", "x"}, PLATFORM_APP), APP_TARGET, "all x",
+         "org.example.app", "Debug"},
         {"a value is cut to 1024 characters", with(PLATFORM_APP, {"-c", std::string(1500, 'c')}), APP_TARGET, "",
          "org.example.app", std::string(1024, 'c')},
         {"an empty configuration is Debug", with(PLATFORM_APP, {"-c", ""}), APP_TARGET, "", "org.example.app",
@@ -505,7 +506,12 @@ TEST_F(VokMake, PassesEveryValueAsOneIntactWord) {
     RunResult r = run(with(PLATFORM_APP, {ops, "-c", "Rel \"x\\"}));
     EXPECT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(recorded().size(), 1u);
-    EXPECT_EQ(recorded()[0], expected(APP_TARGET, ops, proj(), "org.example.app", "Rel \"x\\"));
+    // The make option travels in the joined form, which splits back into it.
+    const std::string joined = join_make_options({ops});
+    EXPECT_EQ(recorded()[0], expected(APP_TARGET, joined, proj(), "org.example.app", "Rel \"x\\"));
+    Words back;
+    plat_split_command_line(("make " + joined).c_str(), &back);
+    EXPECT_EQ(back, (Words{"make", ops}));
     EXPECT_FALSE(vt::exists(marker));
 }
 
