@@ -29,8 +29,9 @@ fail() {
     exit 2
 }
 
-# The compiler words of every build: the make include and the CMake
-# toolchain file both take them from here, so a launcher goes here too.
+# The compilers of every build, in this one place: make gets them as CC and
+# CXX, the CMake toolchain file as its compilers (where a launcher in front
+# of them belongs in CMAKE_<LANG>_COMPILER_LAUNCHER instead).
 cc_words=$cc
 cxx_words=$cxx
 
