@@ -7,6 +7,7 @@
 
 #ifndef _WIN32
 #include <algorithm>
+#include <random>
 
 #include "sdk_fixture.h"
 
@@ -237,10 +238,20 @@ TEST_F(SdkTest, MakeOptionsKeepTheirWords) {
                      "all:\n"
                      "\t@: $(foreach v,$(filter OPT_%,$(.VARIABLES)),$(file >$(v),$(value $(v))))\n"
                      "\t@: $(file >goals,$(MAKECMDGOALS))\n"}});
-    const std::vector<std::pair<std::string, std::string>> values = {
+    std::vector<std::pair<std::string, std::string>> values = {
         {"OPT_1", "-DA -DB"},       {"OPT_2", "say \"hi\" \"\""}, {"OPT_3", "back\\slash\\"},
         {"OPT_4", "x  y "},         {"OPT_5", "tab\tin"},            {"OPT_6", "$(touch pwned) `touch pwned`; *"},
         {"OPT_7", "\\\"\\\\\""}};
+    // And words drawn from the characters the splitting rules treat apart (a
+    // fixed seed: every run draws the same; "v" first, as make drops a
+    // value's leading blanks).
+    std::mt19937 draw(12);
+    const std::string special = "ab \t\"\\";
+    for (int i = 0; i < 40; ++i) {
+        std::string value = "v";
+        for (size_t n = draw() % 12; n > 0; --n) value += special[draw() % special.size()];
+        values.push_back({"OPT_R" + std::to_string(i), value});
+    }
     std::vector<std::string> options = {"all"};
     for (const auto& [name, value] : values) options.push_back(name + "=" + value);
     options.push_back("-j2");
@@ -256,6 +267,48 @@ TEST_F(SdkTest, MakeOptionsKeepTheirWords) {
     r = vok_make(proj, request(arch_, "GCC-12", "staticLib", {"OPT_1=-DA -DB"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(vt::read_file(proj + "/OPT_1"), "-DA -DB\n");
+}
+
+// The action splits the options value by the rules vok's own command line
+// is split by, whatever text it holds but the quoted form of an argument
+// value (first and last character a double quote), which the engine treats
+// apart: with make replaced by a recorder, the words it receives are those
+// the rules give for random texts of the characters they treat apart.
+TEST_F(SdkTest, ActionSplitsOptionsByTheCommandLineRules) {
+    const std::string descriptor = inst_ + "/plugins/gcc-12-host.app.xml";
+    std::string text = vt::read_file(descriptor);
+    const std::string make_tool = "path=\"/usr/bin/make\"";
+    size_t at = text.find(make_tool);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, make_tool.size(), "path=\"" + vt::helper_path("argrec") + "\"");
+    vt::write_file(descriptor, text);
+    const std::string vok = inst_ + "/bin/vok";
+    RunResult r = run_in(tmp_.path(), {vok, "create", "-root", "zavri-1.0-host.core", "-tool", "gcc-12-host.app", "t"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string proj = new_project("split", {{"Makefile", ""}});
+    const std::string log = tmp_.sub("argrec.log");
+    vt::ScopedEnv logging("ARGREC_LOG", log.c_str());
+
+    std::mt19937 draw(7);
+    const std::string special = "a \t\"\\";
+    int runs = 0;
+    while (runs < 150) {
+        std::string options;
+        for (size_t n = draw() % 16; n > 0; --n) options += special[draw() % special.size()];
+        if (!options.empty() && options.front() == '"' && options.back() == '"') continue;
+        SCOPED_TRACE("options: [" + options + "]");
+        vt::fs::remove(log);
+        r = run_in(tmp_.path(), {vok, "action", "t", "--", "make", "-options=" + options, "-cliprojpath=" + proj,
+                                 "-clibuildconfig=Debug", "-cliappid=", "-clisdkpath=" + sdk_});
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::vector<std::vector<std::string>> recorded = vt::read_argrec(log);
+        ASSERT_EQ(recorded.size(), 1u);
+        std::vector<std::string> want;
+        plat_split_command_line(("make " + options).c_str(), &want);
+        want.erase(want.begin());
+        EXPECT_EQ(recorded[0], want);
+        ++runs;
+    }
 }
 
 // A CMake project: a C++ program on a C library, and a second program.
