@@ -107,9 +107,9 @@ protected:
     std::map<std::string, std::string> before_;
 };
 
-// vok_make builds for the host and for armel; the targets it creates, the
-// settings and the script files are the user's, and the installation is
-// left exactly as it was.
+// vok_make builds for the host and for armel; the targets it creates and
+// the settings are the user's, and the installation is left exactly as it
+// was.
 TEST_F(SharedInstallTest, BuildsWithTheStateInTheUsersFolder) {
     std::string arch = run_in(tmp_.path(), {"uname", "-m"}).out;
     arch.erase(std::remove(arch.begin(), arch.end(), '\n'), arch.end());
@@ -122,15 +122,15 @@ TEST_F(SharedInstallTest, BuildsWithTheStateInTheUsersFolder) {
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("Info: Target has created. [" + target + "]\n"), std::string::npos) << r.out;
         EXPECT_TRUE(vt::exists(user_dir() + "/plugins/" + target + ".xml")) << target;
-        EXPECT_TRUE(vt::exists(project_ + "/Debug/" + a + "-GCC-12/hello"));
+        EXPECT_TRUE(vt::exists(project_ + "/Debug/" + target + "/hello"));
 
         r = as_user(project_ + "/Debug", words);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out.find("Target has created"), std::string::npos) << r.out;
     }
     EXPECT_TRUE(vt::exists(user_dir() + "/vok.cfg"));
-    ASSERT_TRUE(fs::is_directory(user_dir() + "/tmp"));
-    EXPECT_TRUE(fs::is_empty(user_dir() + "/tmp"));
+    // The sample SDK's steps run programs, not script files: none may stay.
+    EXPECT_TRUE(!fs::exists(user_dir() + "/tmp") || fs::is_empty(user_dir() + "/tmp"));
     EXPECT_EQ(snapshot(inst_), before_);
 }
 

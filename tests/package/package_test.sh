@@ -106,9 +106,9 @@ want="Hello from org.zavri.sample.hello"
 cd "$home/hello/Debug"
 run_user /usr/bin/vok_make -v 1.0 -a "$host" -t GCC-12 -p app all
 run_user /usr/bin/vok_make -v 1.0 -a armel -t GCC-12 -p app all -j2
-out=$(run_user "./$host-GCC-12/hello")
+out=$(run_user "./zavri-1.0-host.core_gcc-12-host.app/hello")
 grep -qx "$want ($host, Debug build, assertions on)" <<<"$out" || fail "host program printed: $out"
-out=$(run_user qemu-arm -L /usr/arm-linux-gnueabi ./armel-GCC-12/hello)
+out=$(run_user qemu-arm -L /usr/arm-linux-gnueabi ./zavri-1.0-device.core_gcc-12-armel.app/hello)
 grep -qx "$want (armel, Debug build, assertions on)" <<<"$out" || fail "armel program printed: $out"
 cd /
 
