@@ -363,7 +363,7 @@ int remove_target_xml(const char* target_id, std::string* why) {
     }
     std::string reason;
     if (remove_file(path, &reason) == 0) return 0;
-    if (why) *why = std::string(path) + ": " + reason;
+    if (why) *why = shown_path(path) + ": " + reason;
     return -1;
 }
 

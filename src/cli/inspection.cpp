@@ -53,14 +53,14 @@ ManifestLookup read_manifest_value(const char* proj_path, const char* ref_proj_p
     }
     std::string manifest = std::string(dir) + "/zavri-manifest.xml";
     if (!does_exist(manifest)) {
-        print_cli_info_fmt("The zavri-manifest.xml file does not exist: %s", manifest.c_str());
+        print_cli_info_fmt("The zavri-manifest.xml file does not exist: %s", shown_path(manifest.c_str()).c_str());
         return NO_MANIFEST;
     }
     char* path = const_cast<char*>(manifest.c_str());
     if (!get_attr_from_xml(path, const_cast<char*>(tag), const_cast<char*>(attr), value) ||
         (is_empty(value) && alt_tag &&
          !get_attr_from_xml(path, const_cast<char*>(alt_tag), const_cast<char*>(alt_attr), value))) {
-        print_cli_error_fmt(error_fmt, path);
+        print_cli_error_fmt(error_fmt, shown_path(path).c_str());
         return MANIFEST_UNREADABLE;
     }
     return MANIFEST_VALUE_READ;

@@ -45,6 +45,21 @@ int is_directory(char* path) {
     return dir;
 }
 
+static bool is_sep(char c) { return c == '/' || c == PLAT_SEP; }
+
+std::string shown_path(const char* path) {
+    std::string out = path ? path : "";
+    if (PLAT_SEP == '/') return out;
+    std::string single;
+    for (size_t i = 0; i < out.size(); ++i) {
+        char c = is_sep(out[i]) ? PLAT_SEP : out[i];
+        // The two separators that open a UNC path are its own.
+        if (c == PLAT_SEP && i > 1 && single.back() == PLAT_SEP) continue;
+        single += c;
+    }
+    return single;
+}
+
 void make_directory(char* path) {
     char local[PATH_BUF];
     if (strlen(path) >= sizeof local) {
@@ -56,22 +71,23 @@ void make_directory(char* path) {
     }
     copy_cut(local, sizeof local, path);
 
+    // The root ("/", "C:\", "\\server\share\") is there already; the levels
+    // below it are made.
     char partial[PATH_BUF] = "";
-    size_t plen = 0;
-    // On POSIX a leading "/" makes the path absolute and is kept.
-    if (PLAT_SEP == '/' && local[0] == '/') {
-        partial[0] = '/';
-        partial[1] = '\0';
-        plen = 1;
-    }
-    char* p = local;
+    size_t plen = plat_root_length(local);
+    memcpy(partial, local, plen);
+    partial[plen] = '\0';
+    char* p = local + plen;
+    // "C:" alone is the working folder of drive C: its first level joins it
+    // without a separator.
+    const size_t drive_relative = plen == 2 ? 2 : 0;
     while (*p) {
         while (*p == PLAT_SEP) ++p;
         if (!*p) break;
         char* end = p;
         while (*end && *end != PLAT_SEP) ++end;
         size_t clen = (size_t)(end - p);
-        int need_sep = plen > 0 && partial[plen - 1] != PLAT_SEP;
+        int need_sep = plen > 0 && plen != drive_relative && !is_sep(partial[plen - 1]);
         // The partial path is a prefix of local, so it always fits.
         if (need_sep) partial[plen++] = PLAT_SEP;
         memcpy(partial + plen, p, clen);
@@ -81,7 +97,7 @@ void make_directory(char* path) {
         // creation: a folder that exists afterwards is what was asked for.
         if (!does_file_exist(partial) && plat_mkdir(partial) != 0 && !is_directory(partial)) {
             char msg[PATH_BUF + 32];
-            snprintf(msg, sizeof msg, "Cannot create directory: %s", partial);
+            snprintf(msg, sizeof msg, "Cannot create directory: %s", shown_path(partial).c_str());
             vok_error(99, msg, 1);
             return;
         }
@@ -175,21 +191,15 @@ char* replaceAll(char* s, const char* olds, const char* news) {
     return out;
 }
 
-static bool is_sep(char c) { return c == '/' || c == PLAT_SEP; }
 
 std::string normalise_path_text(const char* path, const char* base) {
     std::string full = path;
     if (!plat_is_full_path(path) && base && *base) full = std::string(base) + PLAT_SEP_STR + full;
 
-    std::string root;
-    size_t i = 0;
-    if (!full.empty() && is_sep(full[0])) {
-        root = PLAT_SEP_STR;
-        i = 1;
-    } else if (full.size() >= 2 && full[1] == ':') {
-        root = full.substr(0, 2) + PLAT_SEP_STR;
-        i = 2;
-    }
+    size_t i = plat_root_length(full.c_str());
+    std::string root = shown_path(full.substr(0, i).c_str());
+    // A drive's root ends in a separator; "C:" alone stays drive-relative.
+    if (i == 2 && full[1] == ':') root += PLAT_SEP;
     std::vector<std::string> parts;
     while (i < full.size()) {
         size_t j = i;

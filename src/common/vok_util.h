@@ -28,6 +28,9 @@ char* get_msys_compat_path(char* absolue_path);             // fresh copy
 char* replaceAll(char* s, const char* olds, const char* news);
 char* get_current_path(void);
 
+// The path as messages show it: on Windows with backslashes alone and no
+// doubled separator (but the two that open a UNC path); as it is on POSIX.
+std::string shown_path(const char* path);
 // The absolute form of path as text: joined to base when relative (and base
 // is not empty), with ".", ".." and doubled separators removed, separators as
 // the OS writes them; "." when nothing is left.

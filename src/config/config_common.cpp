@@ -66,7 +66,7 @@ int read_config_file(const char* path) {
     FILE* f = plat_fopen(path, "r");
     if (!f) {
         char msg[CONFIG_MSG_SIZE];
-        snprintf(msg, sizeof msg, "can't open config file : %s", path);
+        snprintf(msg, sizeof msg, "can't open config file : %s", shown_path(path).c_str());
         vok_error(99, msg, 1);
         return 0;
     }
@@ -95,7 +95,7 @@ int write_config_file(const char* path) {
     }
     std::string why;
     if (plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_TEXT, &why) != 0) {
-        std::string msg = std::string("can't write config file path : ") + path + " (" + why + ")";
+        std::string msg = "can't write config file path : " + shown_path(path) + " (" + why + ")";
         vok_error(99, msg.c_str(), 1);
     }
     return 0;

@@ -38,7 +38,7 @@ static char* format_path(char* buf, const char* fmt, const char* a, const char* 
     int n = snprintf(buf, VOK_PATH_SIZE, fmt, a, b);
     if (n < 0 || n >= VOK_PATH_SIZE) {
         char msg[VOK_PATH_SIZE + 32];
-        snprintf(msg, sizeof msg, "path too long : %s", buf);
+        snprintf(msg, sizeof msg, "path too long : %s", shown_path(buf).c_str());
         buf[0] = '\0';
         vok_error(99, msg, 1);
     }

@@ -369,7 +369,7 @@ char* write_script(const char* program, const char* script) {
         if (made == 0) return path;
         if (made != -1) break;
     }
-    std::string msg = std::string("can't open script file path : ") + (path ? path : "") + " (" + why + ")";
+    std::string msg = std::string("can't open script file path : ") + shown_path(path) + " (" + why + ")";
     vok_error(99, msg.c_str(), 1);
     return NULL;
 }

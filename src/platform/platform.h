@@ -45,8 +45,17 @@ FILE* plat_fopen(const char* path, const char* mode);
 // The value of an environment variable into *value: 0, or -1 when unset.
 int plat_getenv(const char* name, std::string* value);
 
-// True for a full path: "/..." on POSIX, drive letter and ':' on Windows.
+// True for a full path: "/..." on POSIX; on Windows a drive letter and ':',
+// a UNC path (\\server\share\..., either separator) or one of the \\?\ and
+// \\.\ forms.
 int plat_is_full_path(const char* path);
+// Length of the path's root: the part that names no folder to create and
+// that ".." never leaves. POSIX: 1 for a leading "/", else 0. Windows: 3 for
+// C:\ and 2 for C:; \\server\share\ through its separator (the whole text when
+// it names no share yet); the \\?\ and \\.\ forms with the drive or share
+// after them; 1 for a leading separator alone (the current drive's root);
+// else 0.
+size_t plat_root_length(const char* path);
 // True for a bare drive ("C:", exactly two characters, the second ':'), which
 // counts as existing without asking the OS. Always 0 on POSIX.
 int plat_is_bare_drive(const char* path);

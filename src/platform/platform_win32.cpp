@@ -139,7 +139,44 @@ int plat_getenv(const char* name, std::string* value) {
     return 0;
 }
 
-int plat_is_full_path(const char* path) { return path && path[0] && path[1] == ':'; }
+static bool is_slash(char c) { return c == '\\' || c == '/'; }
+
+// End of the name that starts at i (the next separator or the end).
+static size_t name_end(const char* path, size_t i) {
+    while (path[i] && !is_slash(path[i])) ++i;
+    return i;
+}
+
+// Length of "server\share\" (or as much of it as there is) from i.
+static size_t share_root_end(const char* path, size_t i) {
+    size_t end = name_end(path, i);  // server
+    if (!path[end] || !path[end + 1]) return end + (path[end] ? 1 : 0);
+    end = name_end(path, end + 1);  // share
+    return path[end] ? end + 1 : end;
+}
+
+size_t plat_root_length(const char* path) {
+    if (!path || !path[0]) return 0;
+    if (path[1] == ':') return is_slash(path[2]) ? 3 : 2;
+    if (!is_slash(path[0])) return 0;
+    if (!is_slash(path[1])) return 1;
+    // "\\?\" and "\\.\" name a drive or a share after them.
+    if ((path[2] == '?' || path[2] == '.') && is_slash(path[3])) {
+        const char* rest = path + 4;
+        if (rest[0] && rest[1] == ':') return 4 + (is_slash(rest[2]) ? 3 : 2);
+        if ((rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
+            (rest[2] == 'C' || rest[2] == 'c') && is_slash(rest[3]))
+            return share_root_end(path, 8);
+        return name_end(path, 4) + (path[name_end(path, 4)] ? 1 : 0);
+    }
+    return share_root_end(path, 2);
+}
+
+int plat_is_full_path(const char* path) {
+    if (!path || !path[0]) return 0;
+    if (path[1] == ':') return 1;
+    return is_slash(path[0]) && is_slash(path[1]) && path[2] && !is_slash(path[2]);
+}
 
 int plat_is_bare_drive(const char* path) { return path && path[0] && path[1] == ':' && !path[2]; }
 

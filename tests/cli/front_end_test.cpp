@@ -80,15 +80,17 @@ TEST_F(Project, NameAndVersionFromTheManifest) {
         std::string name, version, out;
     };
     const std::string path = proj + "/zavri-manifest.xml";
+    // Messages name it with the OS's separator alone.
+    const std::string shown = proj + PLAT_SEP_STR + "zavri-manifest.xml";
     const Case cases[] = {
         {"both", "<m><UiApp Name=\"N\"/><DisplayName>D</DisplayName><Version>1.2</Version></m>", "N", "1.2", ""},
         {"display name when no UiApp name", "<m><UiApp Name=\"\"/><DisplayName>D</DisplayName></m>", "D", "", ""},
         {"missing", "", "<null>", "<null>",
-         "Info: The zavri-manifest.xml file does not exist: " + path + "\n" +
-             "Info: The zavri-manifest.xml file does not exist: " + path + "\n"},
+         "Info: The zavri-manifest.xml file does not exist: " + shown + "\n" +
+             "Info: The zavri-manifest.xml file does not exist: " + shown + "\n"},
         {"malformed", "<m><UiApp", "<null>", "<null>",
-         "Error: Error is occurred while getting Name from zavri-manifest.xml file: " + path + "\n" +
-             "Error: Error is occurred while getting Version from zavri-manifest.xml file: " + path + "\n"},
+         "Error: Error is occurred while getting Name from zavri-manifest.xml file: " + shown + "\n" +
+             "Error: Error is occurred while getting Version from zavri-manifest.xml file: " + shown + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -107,9 +107,11 @@ TEST(Paths, OverlongInputsUseTheirFirst1024Characters) {
 
 TEST(Paths, FullPaths) {
     char rel_path[] = "gcc-9/bin/gcc";
-#ifdef _WIN32  // full paths carry a drive letter there
+#ifdef _WIN32  // full paths carry a drive letter there, or name a share
     char win_path[] = "C:\\t\\gcc";
     EXPECT_EQ(is_full_path(win_path), 1);
+    char unc[] = "\\\\server\\share\\gcc";
+    EXPECT_EQ(is_full_path(unc), 1);
 #else
     char abs_path[] = "/opt/tool/bin/gcc";
     EXPECT_EQ(is_full_path(abs_path), 1);
@@ -117,6 +119,55 @@ TEST(Paths, FullPaths) {
     EXPECT_EQ(is_full_path(drive), 0);
 #endif
     EXPECT_EQ(is_full_path(rel_path), 0);
+}
+
+// Messages show a path with one kind of separator, the OS's.
+TEST(Paths, ShownWithOneSeparator) {
+#ifdef _WIN32  // only there do two kinds of separator meet
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\/zavri-manifest.xml", "C:\\zavri-manifest.xml"},
+        {"C:\\i\\tools/vok/vok.cfg", "C:\\i\\tools\\vok\\vok.cfg"},
+        {"//server/share//a", "\\\\server\\share\\a"},
+        {"\\\\server\\share\\a\\\\b\\", "\\\\server\\share\\a\\b\\"},
+        {"a", "a"},
+        {"", ""},
+    };
+#else
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b\\c", "/a/b\\c"}, {"a", "a"}, {"", ""},
+    };
+#endif
+    for (const auto& c : cases) EXPECT_EQ(shown_path(c.first), c.second) << c.first;
+}
+
+TEST(Paths, NormalisedAsTextWithinTheirRoot) {
+#ifdef _WIN32  // drive letters and shares
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\a\\..\\..\\b", "C:\\b"},
+        {"c:/a/./b//", "c:\\a\\b"},
+        {"\\\\server\\share\\a\\..\\..\\b", "\\\\server\\share\\b"},
+        {"//server/share/x/", "\\\\server\\share\\x"},
+        {"\\\\server\\share", "\\\\server\\share"},
+    };
+#else
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/../../b", "/b"}, {"/a/./b//", "/a/b"}, {"//a", "/a"},
+    };
+#endif
+    for (const auto& c : cases) EXPECT_EQ(normalise_path_text(c.first, "ignored"), c.second) << c.first;
+}
+
+TEST(Files, FolderNamedWithTrailingSeparators) {
+    vt::TempDir tmp;
+    for (const std::string& tail : {std::string(PLAT_SEP_STR), std::string(PLAT_SEP_STR) + PLAT_SEP_STR, std::string("/")}) {
+        std::string dir = tmp.path() + tail;
+        EXPECT_EQ(does_file_exist(&dir[0]), 1) << dir;
+        EXPECT_EQ(is_directory(&dir[0]), 1) << dir;
+    }
+    std::string file = tmp.sub("f");
+    vt::write_file(file, "x");
+    std::string file_as_folder = file + PLAT_SEP_STR;
+    EXPECT_EQ(is_directory(&file_as_folder[0]), 0);
 }
 
 TEST(Files, ExistenceAndFolders) {
@@ -166,6 +217,24 @@ TEST(FilesDeathTest, MakeDirectoryThatFailsQuits) {
                 "INTERNAL ERROR Cannot create directory: ");
     EXPECT_FALSE(vt::exists(tmp.path() + sep + std::string(1024 - tmp.path().size() - 1, 'd')));
 }
+
+#ifdef _WIN32  // shares exist only there
+// A UNC path is made below its share, never as folders "server\share\..."
+// in the working folder; no share answers under wine, so the first level
+// fails and is named.
+TEST(FilesDeathTest, MakeDirectoryBelowAShare) {
+    vt::TestInstall inst;
+    vt::TempDir tmp;
+    char before[1025];
+    snprintf(before, sizeof before, "%s", get_current_path());
+    vt::fs::current_path(tmp.path());
+    std::string unc = "\\\\no-such-server\\share\\a\\b";
+    EXPECT_EXIT((vt::stdout_to_stderr(), make_directory(&unc[0])), testing::ExitedWithCode(1),
+                "^INTERNAL ERROR Cannot create directory: \\\\\\\\no-such-server\\\\share\\\\a\n$");
+    vt::fs::current_path(before);
+    EXPECT_FALSE(vt::exists(tmp.sub("no-such-server")));
+}
+#endif
 
 TEST(Files, RemoveFileAndDirectory) {
     vt::TestInstall inst(2);

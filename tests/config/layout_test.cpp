@@ -277,6 +277,19 @@ TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
 }
 #endif
 
+// A data folder named with a separator at its end, as a user may well write
+// it, is taken (the C runtime's _stat refused it on Windows).
+TEST(DataFolder, NamedWithTrailingSeparatorsIsTaken) {
+    vt::TestInstall inst;
+    vt::TempDir data;
+    const std::string d = data.sub("Zavri SDK Data");
+    vt::fs::create_directories(d);
+    for (const std::string& tail : {std::string(PLAT_SEP_STR), std::string(PLAT_SEP_STR) + PLAT_SEP_STR}) {
+        vt::write_file(inst.sdk_root() + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + d + tail + "\n");
+        EXPECT_EQ(std::string(get_default_sdk_data_path()), d) << tail;
+    }
+}
+
 TEST(Layout, ToolPathsAreFullOrBelowTheToolchainsFolder) {
     vt::TestInstall inst;
     char full[1025];

@@ -350,6 +350,9 @@ TEST(Paths, PosixRules) {
     for (const char* p : {"a/b", "C:\\a", "C:/a", ""}) EXPECT_FALSE(plat_is_full_path(p)) << p;
     EXPECT_FALSE(plat_is_bare_drive("C:"));
     EXPECT_EQ(PLAT_SEP, '/');
+    for (const auto& c : {std::make_pair("/a/b", 1), std::make_pair("//a", 1), std::make_pair("a/b", 0),
+                          std::make_pair("C:\\a", 0), std::make_pair("", 0)})
+        EXPECT_EQ(plat_root_length(c.first), (size_t)c.second) << c.first;
 
     char buf[64];
     ASSERT_EQ(plat_msys_base_dir("/opt/sdk/tools/vok", buf, sizeof buf), 0);
@@ -385,8 +388,28 @@ TEST(Paths, LocalAppDataFolder) {
 }
 #else  // Windows rules: drive letters, backslashes, the MSYS tree beside the installation
 TEST(Paths, WindowsRules) {
-    for (const char* p : {"C:\\a", "c:/a", "C:"}) EXPECT_TRUE(plat_is_full_path(p)) << p;
-    for (const char* p : {"\\a", "a\\b", "C", ""}) EXPECT_FALSE(plat_is_full_path(p)) << p;
+    for (const char* p : {"C:\\a", "c:/a", "C:", "\\\\server\\share\\a", "//server/share", "\\\\?\\C:\\a",
+                          "\\\\.\\pipe\\x"})
+        EXPECT_TRUE(plat_is_full_path(p)) << p;
+    for (const char* p : {"\\a", "/a", "a\\b", "C", "", "\\\\", "\\\\\\x"}) EXPECT_FALSE(plat_is_full_path(p)) << p;
+    const std::pair<const char*, size_t> roots[] = {
+        {"C:\\a\\b", 3},
+        {"c:/a", 3},
+        {"C:a", 2},
+        {"C:", 2},
+        {"\\a", 1},
+        {"a\\b", 0},
+        {"", 0},
+        {"\\\\server\\share\\a\\b", 15},
+        {"//server/share/a", 15},
+        {"\\\\server\\share", 14},
+        {"\\\\server\\", 9},
+        {"\\\\server", 8},
+        {"\\\\?\\C:\\a", 7},
+        {"\\\\?\\UNC\\server\\share\\a", 21},
+        {"\\\\.\\pipe\\x", 9},
+    };
+    for (const auto& c : roots) EXPECT_EQ(plat_root_length(c.first), c.second) << c.first;
     EXPECT_TRUE(plat_is_bare_drive("C:"));
     for (const char* p : {"C:\\", "C", ""}) EXPECT_FALSE(plat_is_bare_drive(p)) << p;
     EXPECT_EQ(PLAT_SEP, '\\');
