@@ -48,15 +48,21 @@ const char kCrossRoot[] = "/usr/arm-linux-gnueabi";
 class SdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sdk_ = tmp_.sub("sdk");
+        install_sdk(tmp_.sub("sdk"));
+        arch_ = host_arch(tmp_.path());
+        ASSERT_FALSE(arch_.empty());
+    }
+
+    // Installs the SDK with its root in the folder root, which becomes the
+    // fixture's SDK.
+    void install_sdk(const std::string& root) {
+        sdk_ = root;
         inst_ = sdk_ + "/tools/vok";
         std::string build = std::filesystem::path(VOK_BIN_DIR).parent_path().string();
         RunResult r = run_in(tmp_.path(), {"cmake", "--install", build, "--prefix", inst_});
         ASSERT_EQ(r.status, 0) << r.out;
         write_file(sdk_ + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + tmp_.sub("data") + "\n");
         std::filesystem::create_directories(tmp_.sub("data"));
-        arch_ = host_arch(tmp_.path());
-        ASSERT_FALSE(arch_.empty());
     }
 
     // Copies the folder src into the workspace as NAME, with an empty Debug

@@ -234,7 +234,20 @@ fi
 # The build's values reach make through its environment, where a makefile or
 # a sub-make that sets one of them for itself keeps its own (make's command
 # line would override them all the way down).
-VOK_MK=${0%/*}/vok.mk
+# make takes a blank in a file name for a separator unless it is escaped.
+VOK_MK= rest=${0%/*}/vok.mk
+while :; do
+    case $rest in
+    *' '*)
+        VOK_MK="$VOK_MK${rest%%' '*}\\ "
+        rest=${rest#*' '}
+        ;;
+    *)
+        VOK_MK=$VOK_MK$rest
+        break
+        ;;
+    esac
+done
 CC=$cc_words CXX=$cxx_words AR=$ar RANLIB=$ranlib STRIP=$strip CROSS_COMPILE=$cross_compile
 SDK_CFLAGS=$sdk_flags SDK_LDFLAGS=$sdk_flags SYSROOT=$sysroot
 BUILD_CONFIG=$config OUT=$out PROJECT_TYPE=$project_type ARCH=$arch APP_ID=$appid SDK_PATH=$sdk

@@ -46,7 +46,8 @@ endif
 ifneq ($(strip $(NAME)),)
 
 # The project's makefiles and this one: a changed rule rebuilds everything.
-VOK_MAKEFILES := $(MAKEFILE_LIST)
+# ($(VOK_MK) escapes its blanks, while MAKEFILE_LIST holds its words.)
+VOK_MAKEFILES := $(filter-out $(subst \ , ,$(VOK_MK)),$(MAKEFILE_LIST)) $(VOK_MK)
 
 VOK_OBJS := $(addprefix $(OUT)/obj/,$(addsuffix .o,$(basename $(SOURCES))))
 VOK_LINK = $(if $(filter %.cpp %.cc %.cxx,$(SOURCES)),$(CXX),$(CC))

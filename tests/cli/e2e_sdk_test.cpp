@@ -167,6 +167,20 @@ TEST_F(SdkTest, FailingCompileFailsTheBuild) {
     EXPECT_FALSE(vt::exists(out(hello, "Debug", target(arch_, "GCC-12", "app")) + "/hello"));
 }
 
+// An SDK in a folder whose name holds a blank builds as any other: the make
+// include is found and a second build rebuilds nothing.
+TEST_F(SdkTest, SdkFolderWithABlank) {
+    install_sdk(tmp_.sub("My SDK"));
+    std::string hello = project("hello");
+    RunResult r = vok_make(hello, request(arch_, "GCC-12", "app"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string program = out(hello, "Debug", target(arch_, "GCC-12", "app")) + "/hello";
+    EXPECT_EQ(run_in(tmp_.path(), {program}).status, 0);
+    r = vok_make(hello, request(arch_, "GCC-12", "app"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Nothing to be done"), std::string::npos) << r.out;
+}
+
 // Every target has its own output folder: an unchanged library built for
 // armel and then for the host gives two libraries, each for its machine,
 // and two rootstraps of one version and architecture do not share one.
