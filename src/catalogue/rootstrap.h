@@ -58,6 +58,8 @@ rootstrap* load_rootstrap_from_plugin(plugin* p);
 
 // Module internals, exposed for the tests.
 rootstrap* find_rootstrap(const char* rootstrap_id);  // the catalogue's record
+// The catalogue's first record, for walking every record in order, read-only.
+rootstrap* first_rootstrap(void);
 rootstrap_property* create_rootstrap_property(const char* key, const char* value);
 rootstrap_property* append_rootstrap_property_list(rootstrap_property* list,
                                                    rootstrap_property* src);

@@ -46,6 +46,8 @@ void finalize_rootstrap_mgt(void) {
     rootstrap_by_id.clear();
 }
 
+rootstrap* first_rootstrap(void) { return rootstrap_list; }
+
 rootstrap* find_rootstrap(const char* rootstrap_id) {
     if (!rootstrap_id) return NULL;
     auto it = rootstrap_by_id.find(rootstrap_id);

@@ -59,6 +59,8 @@ int remove_target_xml(const char* target_id, std::string* why = NULL);
 int is_own_target(const char* target_id);
 // The catalogue's record, or NULL.
 target* search_target_id(const char* target_id);
+// The catalogue's first record, for walking every record in order, read-only.
+target* first_target(void);
 
 // Records.
 target* create_target(const char* id, const char* name, const char* rootstrap_id,

@@ -183,6 +183,8 @@ void finalize_target_mgt(void) {
     target_by_id.clear();
 }
 
+target* first_target(void) { return target_list; }
+
 target* search_target_id(const char* target_id) {
     if (!target_id) return NULL;
     auto it = target_by_id.find(target_id);

@@ -61,6 +61,8 @@ void print_toolchain_action_list(const char* toolchain_id);
 void print_toolchain_action_variable_list(const char* toolchain_id, const char* action_name);
 // The catalogue's record, or NULL (a NULL id finds none).
 toolchain* find_toolchain(const char* toolchain_id);
+// The catalogue's first record, for walking every record in order, read-only.
+toolchain* first_toolchain(void);
 
 // Records (toolchain).
 toolchain* create_toolchain(const char* id, const char* name, const char* version,

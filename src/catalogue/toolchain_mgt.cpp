@@ -186,6 +186,8 @@ void finalize_toolchain_mgt(void) {
     toolchain_by_id.clear();
 }
 
+toolchain* first_toolchain(void) { return toolchain_list; }
+
 toolchain* find_toolchain(const char* toolchain_id) {
     if (!toolchain_id) return NULL;
     auto it = toolchain_by_id.find(toolchain_id);

@@ -11,6 +11,7 @@
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "cli/catalogue_json.h"
 #include "cli/suggestion.h"
 #include "common/vok_error.h"
 #include "common/vok_types.h"
@@ -72,57 +73,120 @@ int cmd_query(int argc, char** argv) {
     return 0;
 }
 
-// vok list [target|tool|root|all]
+// Takes every word "--json" out of argv from position from on, so the other
+// words keep their places; true when there was one.
+bool take_json_flag(int* argc, char** argv, int from) {
+    int kept = from;
+    for (int i = from; i < *argc; ++i)
+        if (!is_word(argv[i], "--json")) argv[kept++] = argv[i];
+    bool found = kept != *argc;
+    *argc = kept;
+    return found;
+}
+
+void json_targets(json_writer* w) {
+    json_default_target(w);
+    json_open_array(w, "targets");
+    for (target* t = first_target(); t; t = t->next) json_target(w, NULL, t);
+    json_close_array(w);
+}
+
+void json_toolchains(json_writer* w) {
+    json_open_array(w, "toolchains");
+    for (toolchain* t = first_toolchain(); t; t = t->next) json_toolchain(w, NULL, t);
+    json_close_array(w);
+}
+
+void json_rootstraps(json_writer* w) {
+    json_open_array(w, "rootstraps");
+    for (rootstrap* r = first_rootstrap(); r; r = r->next) json_rootstrap(w, NULL, r);
+    json_close_array(w);
+}
+
+// vok list [target|tool|root|all] [--json]
 int cmd_list(int argc, char** argv) {
+    bool json = take_json_flag(&argc, argv, 2);
     const char* what = argc == 3 ? argv[2] : "all";
     if (argc > 3) vok_error(2, "list", 1);
-    if (is_word(what, "target")) {
+    bool all = is_word(what, "all");
+    if (!all && !is_word(what, "target") && !is_word(what, "tool") && !is_word(what, "root"))
+        vok_error(2, "list", 1);
+    if (json) {
+        json_writer w;
+        json_begin_document(&w);
+        if (all || is_word(what, "target")) json_targets(&w);
+        if (all || is_word(what, "tool")) json_toolchains(&w);
+        if (all || is_word(what, "root")) json_rootstraps(&w);
+        json_print_document(&w);
+    } else if (is_word(what, "target")) {
         display_target_list();
     } else if (is_word(what, "tool")) {
         display_toolchain_list();
     } else if (is_word(what, "root")) {
         display_rootstrap_list(1);
-    } else if (is_word(what, "all")) {
+    } else {
         VOK_PRINTF(1, "Targets:\n");
         display_target_list();
         VOK_PRINTF(1, "Toolchains:\n");
         display_toolchain_list();
         VOK_PRINTF(1, "Rootstraps:\n");
         display_rootstrap_list(1);
-    } else {
-        vok_error(2, "list", 1);
     }
     return 0;
 }
 
-// vok show [<target-id>|target <id>|tool <id>|root <id>]
+void show_target(const char* id, bool json) {
+    require_target(id);
+    if (!json) {
+        display_target_info(id);
+        return;
+    }
+    json_writer w;
+    json_begin_document(&w);
+    json_default_target(&w);
+    json_target(&w, "target", search_target_id(id));
+    json_print_document(&w);
+}
+
+// vok show [<target-id>|target <id>|tool <id>|root <id>] [--json]
 int cmd_show(int argc, char** argv) {
+    bool json = take_json_flag(&argc, argv, 2);
     if (argc == 2) {
         if (!does_default_target_exist()) vok_error(8, nullptr, 1);
         // The default may name a target whose descriptor is gone.
-        char* id = get_default_target();
-        require_target(id);
-        display_target_info(id);
+        show_target(get_default_target(), json);
         return 0;
     }
     bool keyword = is_word(argv[2], "target") || is_word(argv[2], "tool") || is_word(argv[2], "root");
     if (argc == 3 && !keyword) {
-        require_target(argv[2]);
-        display_target_info(argv[2]);
+        show_target(argv[2], json);
         return 0;
     }
     if (argc != 4 || !keyword) vok_error(2, "show", 1);
     const char* id = argv[3];
     if (is_word(argv[2], "target")) {
-        require_target(id);
-        display_target_info(id);
-    } else if (is_word(argv[2], "tool")) {
-        require_toolchain(id);
-        display_toolchain_info(id);
-    } else {
-        require_rootstrap(id);
-        display_rootstrap_info(id);
+        show_target(id, json);
+        return 0;
     }
+    bool tool = is_word(argv[2], "tool");
+    if (tool)
+        require_toolchain(id);
+    else
+        require_rootstrap(id);
+    if (!json) {
+        if (tool)
+            display_toolchain_info(id);
+        else
+            display_rootstrap_info(id);
+        return 0;
+    }
+    json_writer w;
+    json_begin_document(&w);
+    if (tool)
+        json_toolchain(&w, "toolchain", find_toolchain(id));
+    else
+        json_rootstrap(&w, "rootstrap", find_rootstrap(id));
+    json_print_document(&w);
     return 0;
 }
 

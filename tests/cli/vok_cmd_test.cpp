@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "json_check.h"
 #include "test_util.h"
 
 namespace {
@@ -292,6 +293,145 @@ TEST(VokCommand, ShowPrintsOneDescription) {
     expect_report(in.vok({"show", "tool", "nope"}), err004("nope") + "t1\nt2\n");
     expect_report(in.vok({"show", "root", "nope"}), err003("nope") + "r1\n");
     expect_report(in.vok({"show", "tool", "T2"}), err004("T2") + "t1\nt2\ndid you mean \"t2\"?\n");
+}
+
+vt::Json parsed(const Output& r) {
+    std::string error;
+    vt::Json doc = vt::parse_json(r.out, &error);
+    EXPECT_EQ("", error) << r.out;
+    EXPECT_EQ(1, doc["schema_version"].number) << r.out;
+    return doc;
+}
+
+// The record of that id in an array of records.
+const vt::Json& by_id(const vt::Json& records, const std::string& id) {
+    for (const vt::Json& r : records.items)
+        if (r["id"].text == id) return r;
+    ADD_FAILURE() << "no record " << id;
+    return vt::Json::none();
+}
+
+std::vector<std::string> texts(const vt::Json& array, const std::string& member = "") {
+    std::vector<std::string> out;
+    for (const vt::Json& v : array.items) out.push_back(member.empty() ? v.text : v[member].text);
+    return out;
+}
+
+// The catalogue's every field, down to the inputs of each step; the same
+// record whichever command shows it.
+TEST(VokJson, ListAndShowDescribeEveryRecord) {
+    Sdk in;
+    Output all = in.vok({"list", "--json"});
+    EXPECT_EQ(0, all.status);
+    for (const Words& args : {Words{"list", "all", "--json"}, Words{"list", "--json", "all"}})
+        EXPECT_EQ(all.out, in.vok(args).out);
+    vt::Json doc = parsed(all);
+    EXPECT_EQ((std::vector<std::string>{"schema_version", "default_target", "targets", "toolchains", "rootstraps"}),
+              doc.keys());
+    EXPECT_EQ(vt::Json::NUL, doc["default_target"].kind);
+
+    const vt::Json& target = doc["targets"][0];
+    EXPECT_EQ(1u, doc["targets"].items.size());
+    EXPECT_EQ("r1_t1", target["name"].text);
+    EXPECT_EQ("r1", target["rootstrap_id"].text);
+    EXPECT_EQ("t1", target["toolchain_id"].text);
+    EXPECT_FALSE(target["default"].boolean);
+
+    const vt::Json& t1 = by_id(doc["toolchains"], "t1");
+    EXPECT_EQ("GCC-9", t1["name"].text);
+    EXPECT_EQ("9", t1["version"].text);
+    EXPECT_EQ("x86", t1["architecture"].text);
+    EXPECT_EQ("/opt/gcc", t1["path"].text);
+    EXPECT_EQ("gcc", t1["toolchain_type"].text);
+    EXPECT_EQ(vt::artefact_type("app"), t1["properties"][0]["value"].text);
+    EXPECT_EQ("/opt/gcc/cc", t1["tools"][0]["path"].text);
+    EXPECT_EQ("9.2", t1["tools"][0]["version"].text);
+    EXPECT_EQ((std::vector<std::string>{"make", "clean", "broken"}), texts(t1["actions"], "name"));
+    const vt::Json& make = t1["actions"][0];
+    EXPECT_FALSE(make["predefined"].boolean);
+    EXPECT_TRUE(t1["actions"][1]["predefined"].boolean);
+    EXPECT_EQ((std::vector<std::string>{"options", "cliprojpath", "clisdkpath", "cliappid", "clibuildconfig"}),
+              texts(make["variables"]));
+    const vt::Json& step = make["steps"][0];
+    EXPECT_EQ("binary", step["kind"].text);
+    EXPECT_EQ(vt::helper_path("argrec"), step["program"].text);
+    EXPECT_EQ(vt::Json::NUL, step["script"].kind);
+    EXPECT_EQ((std::vector<std::string>{"string", "variable", "variable", "variable", "variable", "variable"}),
+              texts(step["inputs"], "type"));
+    EXPECT_EQ("build", step["inputs"][0]["value"].text);
+
+    const vt::Json& t2 = by_id(doc["toolchains"], "t2");
+    EXPECT_EQ("1.0", t2["version"].text);
+    EXPECT_EQ(vt::Json::NUL, t2["path"].kind);
+    EXPECT_EQ(vt::Json::NUL, t2["expanded_path"].kind);
+    EXPECT_TRUE(t2["actions"].items.empty());
+
+    const vt::Json& r1 = doc["rootstraps"][0];
+    EXPECT_EQ("r1", r1["id"].text);
+    EXPECT_EQ("Device", r1["name"].text);
+    EXPECT_EQ("/sr/r1", r1["expanded_path"].text);
+    EXPECT_EQ("gcc", r1["support_toolchain_type"].text);
+    EXPECT_EQ("K", r1["properties"][0]["key"].text);
+
+    // Each part alone, and each record through show.
+    EXPECT_EQ((std::vector<std::string>{"schema_version", "default_target", "targets"}),
+              parsed(in.vok({"list", "target", "--json"})).keys());
+    EXPECT_EQ((std::vector<std::string>{"schema_version", "toolchains"}),
+              parsed(in.vok({"list", "tool", "--json"})).keys());
+    EXPECT_EQ((std::vector<std::string>{"schema_version", "rootstraps"}),
+              parsed(in.vok({"list", "--json", "root"})).keys());
+    vt::Json shown = parsed(in.vok({"show", "--json", "tool", "t1"}));
+    EXPECT_EQ((std::vector<std::string>{"schema_version", "toolchain"}), shown.keys());
+    EXPECT_EQ(t1.keys(), shown["toolchain"].keys());
+    EXPECT_EQ(texts(t1["actions"], "name"), texts(shown["toolchain"]["actions"], "name"));
+    EXPECT_EQ("/sr/r1", parsed(in.vok({"show", "root", "r1", "--json"}))["rootstrap"]["path"].text);
+
+    ASSERT_EQ(0, in.vok({"select", "r1_t1"}).status);
+    for (const Words& args : {Words{"show", "--json"}, Words{"show", "r1_t1", "--json"},
+                              Words{"show", "target", "--json", "r1_t1"}}) {
+        vt::Json t = parsed(in.vok(args));
+        EXPECT_EQ("r1_t1", t["default_target"].text);
+        EXPECT_EQ("r1_t1", t["target"]["id"].text);
+        EXPECT_TRUE(t["target"]["default"].boolean);
+    }
+}
+
+// Failures stay the numbered reports, with no document at all.
+TEST(VokJson, FailuresPrintTheReportsOnly) {
+    Sdk in;
+    expect_report(in.vok({"show", "--json", "tool", "nope"}), err004("nope") + "t1\nt2\n");
+    expect_report(in.vok({"show", "--json", "nope"}), err007("nope") + "r1_t1\n");
+    Output r = in.vok({"show", "--json"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("ERR008: No default target is selected.\n", r.out);
+    r = in.vok({"list", "targets", "--json"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(0u, r.out.find("ERR002: Invalid command options. See next usage.\n")) << r.out;
+}
+
+// Whatever the descriptors and the settings file hold, the output is one
+// valid document that gives the texts back; bytes that are not UTF-8 (the
+// settings file is read as bytes) become U+FFFD.
+TEST(VokJson, AnyContentGivesValidJson) {
+    Sdk in;
+    const std::string odd = "q\"uote back\\slash tab\tline\nend caf\xC3\xA9 \xF0\x9F\x98\x80 <&>";
+    const std::string odd_xml = "q&quot;uote back\\slash tab&#9;line&#10;end caf\xC3\xA9 \xF0\x9F\x98\x80 &lt;&amp;&gt;";
+    in.inst().add_descriptor("odd", "toolchainDefinition",
+                             "<toolchain id=\"odd\" name=\"" + odd_xml + "\" path=\"" + odd_xml + "\">"
+                             "<property key=\"" + odd_xml + "\" value=\"" + odd_xml + "\"/>"
+                             "<action name=\"a\"><execute script=\"/bin/sh\"><script><![CDATA[" + odd +
+                             "]]></script><input type=\"string\" value=\"" + odd_xml + "\"/></execute></action>"
+                             "</toolchain>");
+    vt::write_file(in.settings_path(), "VOK_DEFAULT_TARGET=bad\x01\xFF\xC3\n");
+    vt::Json doc = parsed(in.vok({"list", "--json"}));
+    const vt::Json& t = by_id(doc["toolchains"], "odd");
+    EXPECT_EQ(odd, t["name"].text);
+    EXPECT_EQ(odd, t["path"].text);
+    EXPECT_EQ(odd, t["properties"][0]["key"].text);
+    EXPECT_EQ(odd, t["properties"][0]["expanded_value"].text);
+    EXPECT_EQ(odd, t["actions"][0]["steps"][0]["script"].text);
+    EXPECT_EQ(odd, t["actions"][0]["steps"][0]["inputs"][0]["value"].text);
+    EXPECT_EQ("bad\x01\xEF\xBF\xBD\xEF\xBF\xBD", doc["default_target"].text);
 }
 
 TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {
