@@ -93,6 +93,8 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     dpkg-dev
                     # the sample SDK's toolchains and the armel device's runner
                     make llvm gcc-arm-linux-gnueabi g++-arm-linux-gnueabi libc6-dev-armel-cross
-                    qemu-user)
+                    qemu-user
+                    # the completion tests' shells and terminal
+                    bash-completion zsh tmux)
 # building the Debian package (scripts/package) and reading its manual pages
 VOK_PACKAGE_PACKAGES=(dpkg-dev lintian man-db)

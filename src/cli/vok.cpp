@@ -7,12 +7,13 @@
 
 #include <string>
 
-#include "common/output.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
 #include "cli/catalogue_json.h"
+#include "cli/completion.h"
 #include "cli/suggestion.h"
+#include "common/output.h"
 #include "common/vok_error.h"
 #include "common/vok_types.h"
 #include "config/config_common.h"
@@ -298,10 +299,25 @@ int cmd_select(int argc, char** argv) {
     return 0;
 }
 
+// vok __complete <command> <words...>: the shells' completion scripts ask
+// for the candidates of the last word, one a line (not in the usage: it is
+// no command for people).
+int cmd_complete(int argc, char** argv) {
+    string_list* found = complete_command_line(argc > 2 ? argv[2] : "", argc > 3 ? argc - 3 : 0, argv + 3);
+    for (string_list* s = found; s; s = s->next) printf("%s\n", s->str);
+    if (found) remove_string_list(found);
+    return 0;
+}
+
+int no_levelled_output(void) { return 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     plat_init_main(&argc, &argv);
+    // The shells read a completion's output line by line: nothing but the
+    // candidates may reach it, not even a warning of start-up.
+    if (argc >= 2 && is_word(argv[1], "__complete")) set_print_level_provider(no_levelled_output);
     initialize_vok_configuration();
     initialize_plugins(get_plugin_base_dir());
     initialize_user_plugins(get_user_plugin_dir());
@@ -318,5 +334,6 @@ int main(int argc, char** argv) {
     if (is_word(cmd, "create")) return cmd_create(argc, argv);
     if (is_word(cmd, "remove")) return cmd_remove(argc, argv);
     if (is_word(cmd, "select")) return cmd_select(argc, argv);
+    if (is_word(cmd, "__complete")) return cmd_complete(argc, argv);
     print_usage(USAGE_ALL);
 }

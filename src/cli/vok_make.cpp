@@ -15,6 +15,7 @@
 #include "cli/console.h"
 #include "cli/explanation.h"
 #include "cli/inspection.h"
+#include "cli/make_options.h"
 #include "cli/resolution.h"
 #include "common/text.h"
 #include "config/layout.h"
@@ -105,36 +106,20 @@ int main(int argc, char** argv) {
     initialize_toolchain_mgt();
     initialize_target_mgt();
 
-    struct option_row {
-        const char* long_name;
-        const char* short_name;
-        char* field;
-    };
-    const option_row options[] = {
-        {"--arch", "-a", arch},
-        {"--toolchain", "-t", toolchain_arg},
-        {"--version", "-v", platform_ver},
-        {"--name", "-n", platform_name},
-        {"--configuration", "-c", build_configuration},
-        {"--project_type", "-p", project_type},
-        {"--root_id", "-r", root_id},
-    };
+    // In the order of the option table.
+    char* const fields[MAKE_VALUE_OPTION_COUNT] = {
+        arch, toolchain_arg, platform_ver, platform_name, build_configuration, project_type, root_id};
 
     std::vector<std::string> make_options;
     for (int arg_count = 1; arg_count < argc; ++arg_count) {
         const char* arg = argv[arg_count];
-        const option_row* row = NULL;
-        for (const option_row& o : options)
-            if (compare_str(arg, o.long_name) || compare_str(arg, o.short_name)) {
-                row = &o;
-                break;
-            }
-        if (row) {
+        int option = find_make_value_option(arg);
+        if (option >= 0) {
             if (arg_count + 1 >= argc) {
                 print_usage_and_examples();
                 return -1;
             }
-            set_field(row->field, argv[++arg_count]);
+            set_field(fields[option], argv[++arg_count]);
         } else if (compare_str(arg, "--help") || compare_str(arg, "-h")) {
             print_help();
             return 0;

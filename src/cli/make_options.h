@@ -1,0 +1,40 @@
+// The options of vok_make: one table serves reading its command line,
+// completing it in a shell and describing it in JSON.
+#ifndef CLI_MAKE_OPTIONS_H
+#define CLI_MAKE_OPTIONS_H
+
+// How much a value option is needed.
+enum make_option_need {
+    MAKE_OPTION_OPTIONAL = 0,
+    MAKE_OPTION_REQUIRED = 1,
+    MAKE_OPTION_PLATFORM = 2  // this or the other platform option (version or rootstrap id)
+};
+
+// The value options, in the order an argument is matched against them.
+enum make_value_option {
+    MAKE_ARCH,
+    MAKE_TOOLCHAIN,
+    MAKE_VERSION,
+    MAKE_NAME,
+    MAKE_CONFIGURATION,
+    MAKE_PROJECT_TYPE,
+    MAKE_ROOT_ID,
+    MAKE_VALUE_OPTION_COUNT
+};
+
+typedef struct {
+    const char* long_name;
+    const char* short_name;
+    const char* value;  // what the value is, as the usage text says
+    make_option_need need;
+} make_option;
+
+extern const make_option make_value_options[MAKE_VALUE_OPTION_COUNT];
+
+// The options without a value, NULL-terminated.
+extern const char* const make_flag_options[];
+
+// The value option that arg names (a whole word, long or short), or -1.
+int find_make_value_option(const char* arg);
+
+#endif
