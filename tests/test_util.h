@@ -188,6 +188,23 @@ inline std::vector<std::vector<std::string>> read_argrec(const std::string& log)
     return runs;
 }
 
+// What the command processor hands on from a line it runs: a caret makes the
+// next character literal and goes, outside double quotes only (a line whose
+// quotes all carry carets never enters a quoted part).
+inline std::string after_command_processor(const std::string& line) {
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!quoted && line[i] == '^' && i + 1 < line.size()) {
+            out += line[++i];
+            continue;
+        }
+        if (line[i] == '"') quoted = !quoted;
+        out += line[i];
+    }
+    return out;
+}
+
 }  // namespace vt
 
 #endif

@@ -153,6 +153,7 @@ void complete_action(candidates* c, const Words& w) {
     size_t first = 1;  // the target's place
     if (w.size() > 2 && w[1] == "--dry-run") first = 2;
     size_t at = w.size() - 1;
+    if (at == 1 && !c->prefix.empty() && c->prefix[0] == '-') offer(c, "--dry-run");
     if (at == first) return offer_target_ids(c);
     if (at == first + 1) return offer(c, "--");
     if (w[first + 1] != "--") return;

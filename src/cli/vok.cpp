@@ -19,6 +19,7 @@
 #include "config/config_common.h"
 #include "config/layout.h"
 #include "config/settings.h"
+#include "engine/execute.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 
@@ -52,8 +53,14 @@ void require_toolchain(const char* id) {
     if (!is_toolchain_available(id)) missing_with_suggestion(4, id, get_all_available_toolchain_ids());
 }
 
-// vok action <target-id> -- <action-name> <arguments...>
+// vok action [--dry-run] <target-id> -- <action-name> <arguments...>
 int cmd_action(int argc, char** argv) {
+    if (argc >= 3 && is_word(argv[2], "--dry-run")) {
+        set_execute_dry_run(1);
+        // The other words keep their places.
+        for (int i = 2; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+        --argc;
+    }
     if (argc < 5 || !is_word(argv[3], "--")) vok_error(2, "action", 1);
     require_target_action(argv[2], argv[4]);
     string_list* arguments = nullptr;

@@ -137,9 +137,10 @@ char* get_plugin_base_dir(void) {
 // The installation's, or in the user's state folder when there is one.
 static const char* state_dir(void) { return vok_user_state_dir[0] ? vok_user_state_dir : get_install_dir(); }
 
+char* get_tmp_dir_name(void) { return format_path(vok_tmp_dir, "%s%stmp", state_dir(), PLAT_SEP_STR); }
+
 char* get_tmp_dir(void) {
-    format_path(vok_tmp_dir, "%s%stmp", state_dir(), PLAT_SEP_STR);
-    make_directory(vok_tmp_dir);
+    make_directory(get_tmp_dir_name());
     return vok_tmp_dir;
 }
 

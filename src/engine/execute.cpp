@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/output.h"
+#include "common/shell_words.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
@@ -172,12 +174,34 @@ void append_variable(command_line* cmd, execute_input* input, execute_env* env) 
 // commands from running before every step.
 const char kBatchStart[] = "cmd.exe /D /C ";
 
+int dry_run = 0;
+
+// What a script file holds: for a shell, "#!" and the program; then an
+// empty line, the script and a line end.
+std::string script_file_content(const char* program, const char* script) {
+    std::string content;
+    if (!is_bat_program(program)) {
+        content += "#!";
+        content += program;
+        content += "\n";
+    }
+    content += "\n";
+    content += script;
+    content += "\n";
+    return content;
+}
+
 // The command that starts a step, without its arguments; sets *script_path
-// for a script step.
+// for a script step. A dry run writes no script; a run draws a new name
+// each time, so a placeholder in the temporary folder stands for it.
 std::string start_of_command(execute* ex, std::string* script_path) {
     if (ex->binary_path) return program_word(ex->binary_path);
     if (ex->script_name && ex->script) {
-        *script_path = write_script(ex->script_name, ex->script);
+        if (dry_run)
+            *script_path = std::string(get_tmp_dir_name()) + PLAT_SEP_STR + "XXXXXXXX" +
+                           (is_bat_program(ex->script_name) ? ".bat" : "");
+        else
+            *script_path = write_script(ex->script_name, ex->script);
         // Always quoted: a folder name may hold & ( ) ^ as well as blanks.
         if (is_bat_program(ex->script_name)) return kBatchStart + ("\"" + *script_path + "\"");
         std::string program = std::string(get_msys_base_dir()) + ex->script_name;
@@ -203,9 +227,51 @@ void append_inputs(command_line* cmd, execute_input* input_list, execute_env* en
     }
 }
 
-int execute_step(execute* ex, execute_env* env) {
+// A dry run's account of one step, before its words are made (warnings
+// about them follow it): the program, or the script file it would write.
+void print_planned_step(execute* ex, int number, const std::string& script_path) {
+    if (ex->binary_path) {
+        VOK_PRINTF(1, "Step %d: program %s\n", number, ex->binary_path);
+        return;
+    }
+    VOK_PRINTF(1, "Step %d: script for %s in a new file %s, holding:\n", number, ex->script_name,
+               script_path.c_str());
+    std::string content = script_file_content(ex->script_name, ex->script);
+    size_t at = 0;
+    while (at < content.size()) {
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos) end = content.size();
+        VOK_PRINTF(1, "    | %s\n", content.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+}
+
+// Why a batch step does not run: the value it cannot receive.
+void report_unsafe_batch_value(const std::string& value) {
+    VOK_PRINTF(1,
+               "Batch step not run: a batch script cannot receive the value '%s' safely (the "
+               "command processor acts on \", %% and line ends whatever the quoting); pass it "
+               "to a binary or shell step instead.\n",
+               value.c_str());
+}
+
+// Then its command line as the words the program would receive, quoted for
+// both shells. A batch step's line is the command processor's own: it is
+// shown as it gets it, and its words as the command processor splits them.
+int print_planned_words(const command_line& cmd, const std::string& line) {
+    std::vector<std::string> words;
+    plat_split_command_line(cmd.text.c_str(), &words);
+    VOK_PRINTF(1, "  POSIX shell: %s\n", posix_shell_line(words).c_str());
+    VOK_PRINTF(1, "  cmd.exe:     %s\n", cmd.batch ? line.c_str() : cmd_exe_line(words).c_str());
+    if (cmd.unsafe.empty()) return 0;
+    report_unsafe_batch_value(cmd.unsafe);
+    return -1;
+}
+
+int execute_step(execute* ex, execute_env* env, int number) {
     std::string script_path;
     command_line cmd = {start_of_command(ex, &script_path), is_bat_program(ex->script_name) != 0, std::string()};
+    if (dry_run) print_planned_step(ex, number, script_path);
     const size_t start_size = cmd.text.size();
     append_inputs(&cmd, ex->input_list, env, ex->script_name);
     std::string line = cmd.text;
@@ -219,6 +285,7 @@ int execute_step(execute* ex, execute_env* env) {
         line = line.substr(0, at) + "\"" + line.substr(at) + "\"";
         shown = line;
     }
+    if (dry_run) return print_planned_words(cmd, line);
 
     int result = -1;
     if (cmd.unsafe.empty()) {
@@ -226,11 +293,7 @@ int execute_step(execute* ex, execute_env* env) {
         result = plat_run(line.c_str());
         VOK_PRINTF(2, "return : %d\n", result);
     } else {
-        VOK_PRINTF(1,
-                   "Batch step not run: a batch script cannot receive the value '%s' safely (the "
-                   "command processor acts on \", %% and line ends whatever the quoting); pass it "
-                   "to a binary or shell step instead.\n",
-                   cmd.unsafe.c_str());
+        report_unsafe_batch_value(cmd.unsafe);
     }
     if (!script_path.empty()) remove_file(&script_path[0]);
     return result;
@@ -349,15 +412,7 @@ execute_env* parse_execute_env(string_list* arguments) {
 void remove_execute_env(execute_env* list) { remove_key_value_list(list); }
 
 char* write_script(const char* program, const char* script) {
-    std::string content;
-    if (!is_bat_program(program)) {
-        content += "#!";
-        content += program;
-        content += "\n";
-    }
-    content += "\n";
-    content += script;
-    content += "\n";
+    std::string content = script_file_content(program, script);
     // Another build may have drawn the same name: take a fresh one rather
     // than run or delete its script.
     char* path = NULL;
@@ -375,9 +430,13 @@ char* write_script(const char* program, const char* script) {
 }
 
 int execute_all_steps(execute* ex_list, execute_env* env) {
+    int number = 0;
     for (execute* ex = ex_list; ex; ex = ex->next) {
-        int result = execute_step(ex, env);
+        int result = execute_step(ex, env, ++number);
         if (result != 0) return result;
     }
     return 0;
 }
+
+void set_execute_dry_run(int on) { dry_run = on ? 1 : 0; }
+int is_execute_dry_run(void) { return dry_run; }

@@ -48,6 +48,11 @@ execute_env* parse_execute_env(string_list* arguments);
 void remove_execute_env(execute_env* list);
 // Runs the steps in order; 0, or the first non-zero step result.
 int execute_all_steps(execute* ex_list, execute_env* env);
+// Dry run: each step prints what it would write and run, quoted for a POSIX
+// shell and for cmd.exe, and writes and runs nothing; it counts as having
+// returned 0 (-1 for a batch step that would not run).
+void set_execute_dry_run(int on);
+int is_execute_dry_run(void);
 // Writes a new script file for program; its path (module buffer).
 char* write_script(const char* program, const char* script);
 

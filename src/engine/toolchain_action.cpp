@@ -87,6 +87,12 @@ int execute_action(toolchain_action* act, string_list* arguments) {
     if (!act) return -1;
     execute_env* env = parse_execute_env(arguments);
     VOK_PRINTF(2, "## Executing Action : %s\n", act->name);
+    if (is_execute_dry_run()) {
+        int steps = 0;
+        for (execute* ex = act->exec_list; ex; ex = ex->next) ++steps;
+        VOK_PRINTF(1, "Dry run of action \"%s\": %d step%s; nothing is run or written.\n", act->name, steps,
+                   steps == 1 ? "" : "s");
+    }
     int result = execute_all_steps(act->exec_list, env);
     remove_execute_env(env);
     return result;

@@ -225,6 +225,37 @@ TEST(VokCommand, ActionRunsWithTheWordsAfterItsName) {
     EXPECT_EQ(Words{"clean"}, runs[1]);
 }
 
+// A dry run shows the steps with the words they would get and runs none;
+// a request that would fail fails as the run would.
+TEST(VokCommand, ActionDryRunShowsTheStepsAndRunsNothing) {
+    Sdk in;
+    Output r = in.vok({"action", "--dry-run", "r1_t1", "--", "make", "-options=all -j4", "-cliprojpath=/w/p q",
+                       "-cliappid=org.app", "-clibuildconfig=Release"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(in.recorded().empty());
+    const std::string rec = vt::helper_path("argrec");
+    // The warning about the step's words follows the step it is about.
+    EXPECT_EQ("Dry run of action \"make\": 1 step; nothing is run or written.\n"
+              "Step 1: program " + rec + "\n"
+              "WARNING : this action needs \"clisdkpath\" argument.\n",
+              r.out.substr(0, r.out.find("  POSIX shell:")));
+#ifndef _WIN32  // the helper's path needs no quotes in either shell
+    EXPECT_NE(std::string::npos, r.out.find("  POSIX shell: " + rec + " build 'all -j4' '/w/p q' org.app Release\n"
+                                            "  cmd.exe:     " + rec + " build \"all -j4\" \"/w/p q\" org.app Release\n"))
+        << r.out;
+#endif
+    expect_report(in.vok({"action", "--dry-run", "nope", "--", "make"}), err007("nope") + "r1_t1\n");
+    r = in.vok({"action", "--dry-run", "r1_t1", "--", "nope"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("ERR029 : \"nope\" action is not defined.\n", r.out);
+    r = in.vok({"action", "--dry-run", "r1_t1", "make"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(0u, r.out.find("ERR002: Invalid command options. See next usage.\n")) << r.out;
+    // A step that could not start is no failure of a dry run: nothing starts.
+    EXPECT_EQ(0, in.vok({"action", "--dry-run", "r1_t1", "--", "broken"}).status);
+    EXPECT_TRUE(in.recorded().empty());
+}
+
 TEST(VokCommand, ActionStatusBecomesTheExitStatus) {
     struct Case {
         const char* action;

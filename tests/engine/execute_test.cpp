@@ -106,6 +106,9 @@ public:
 
     const std::string& root() const { return root_; }
     std::string tmp_dir() const { return root_ + "/tmp"; }
+    // The temporary folder and its separator, as the engine writes them.
+    std::string tmp_dir_name() const { return std::string(get_tmp_dir_name()) + PLAT_SEP_STR; }
+    const std::string& argrec_log() const { return log_; }
 
 private:
     vt::TempDir dir_;
@@ -334,6 +337,120 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         EXPECT_EQ(r.out.find("INTERNAL ERROR"), std::string::npos) << r.out;
         EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
     }
+}
+
+// Turns the engine's dry run on for one scope.
+struct DryRun {
+    DryRun() { set_execute_dry_run(1); }
+    ~DryRun() { set_execute_dry_run(0); }
+};
+
+// The line after "  <label>: " in a dry run's account, or "" when none.
+std::string shown_line(const std::string& out, const std::string& label, size_t nth = 0) {
+    size_t at = 0;
+    const std::string key = "  " + label + ":";
+    for (size_t n = 0;; ++n) {
+        at = out.find(key, at);
+        if (at == std::string::npos) return "";
+        if (n == nth) break;
+        at += key.size();
+    }
+    at = out.find_first_not_of(' ', at + key.size());
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+// Every kind of step is shown and none runs: no program starts, no script
+// file or temporary folder appears, and a failing step does not stop the rest.
+TEST(DryRun, ShowsEveryStepAndRunsAndWritesNothing) {
+    const std::string exitwith = vt::helper_path("exitwith");
+    Installation inst(action("all", binary_step(argrec(), input("string", "a b") + input("variable", "opt") +
+                                                             input("tag", "data:item:name:ids:value")) +
+                                        binary_step(exitwith, input("string", "3")) +
+                                        script_step("/bin/sh", "echo \"$1\"", input("string", "x")) +
+                                        script_step("BAT", "echo %1", input("string", "-v"))) +
+                          action("unsafe", script_step("bat", "echo %1", input("string", "%PATH%")) +
+                                               binary_step(argrec(), "")),
+                      "install", 1);
+    DryRun dry;
+    Installation::Run r = inst.run("all", {"-opt=it's"});
+    EXPECT_EQ(r.result, 0) << r.out;
+    EXPECT_TRUE(r.runs.empty());
+    EXPECT_FALSE(vt::exists(inst.tmp_dir()));
+#ifndef _WIN32  // the words of paths without drive letters or backslashes, and no MSYS root
+    const std::string script = inst.tmp_dir_name() + "XXXXXXXX";
+    EXPECT_EQ("Dry run of action \"all\": 4 steps; nothing is run or written.\n"
+              "Step 1: program " + argrec() + "\n"
+              "  POSIX shell: " + argrec() + " 'a b' 'it'\\''s' 'r1_t1|t1|r1'\n"
+              "  cmd.exe:     " + argrec() + " ^\"a b^\" it's r1_t1^|t1^|r1\n"
+              "Step 2: program " + exitwith + "\n"
+              "  POSIX shell: " + exitwith + " 3\n"
+              "  cmd.exe:     " + exitwith + " 3\n"
+              "Step 3: script for /bin/sh in a new file " + script + ", holding:\n"
+              "    | #!/bin/sh\n"
+              "    | \n"
+              "    | echo \"$1\"\n"
+              "  POSIX shell: /bin/sh " + script + " x\n"
+              "  cmd.exe:     /bin/sh " + script + " x\n"
+              "Step 4: script for BAT in a new file " + script + ".bat, holding:\n"
+              "    | \n"
+              "    | echo %1\n"
+              "  POSIX shell: cmd.exe /D /C " + script + ".bat -v\n"
+              "  cmd.exe:     cmd.exe /D /C \"\"" + script + ".bat\" \"-v\"\"\n",
+              r.out);
+#else
+    EXPECT_EQ(0u, r.out.find("Dry run of action \"all\": 4 steps; nothing is run or written.\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Step 4: script for BAT")) << r.out;
+#endif
+
+    // A batch step that would not run ends the action as the run would.
+    r = inst.run("unsafe");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_TRUE(r.runs.empty());
+    EXPECT_NE(r.out.find("Batch step not run: a batch script cannot receive the value '%PATH%' safely"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Step 2"), std::string::npos) << r.out;
+
+    // Without the dry run the same action runs, up to its failing step.
+    set_execute_dry_run(0);
+    r = inst.run("all", {"-opt=it's"});
+    EXPECT_EQ(r.result, 3);
+    EXPECT_EQ(2u, r.runs.size());
+}
+
+// The words a dry run shows are those the program then receives: its
+// cmd.exe line through the command processor's carets and the argument
+// rules, and its POSIX shell line run by /bin/sh itself.
+TEST(DryRun, ShowsTheWordsTheProgramReceives) {
+    Installation inst(action("tricky", binary_step(argrec(), input("variable", "a") + input("variable", "b") +
+                                                                 input("string", "") + input("variable", "q") +
+                                                                 input("string", "C:\\dir\\ x\\"))),
+                      "install", 1);
+    const Words args = {"-a=say \"hi\" & <bye> | (x) %PATH% !x! ^", "-b=$(touch pwned) `id` *",
+                        "-q=\"a\\:22b\""};
+    Installation::Run real = inst.run("tricky", args);
+    ASSERT_EQ(1u, real.runs.size()) << real.out;
+    Installation::Run dry;
+    {
+        DryRun on;
+        dry = inst.run("tricky", args);
+    }
+    ASSERT_TRUE(dry.runs.empty());
+    Words cmd_words;
+    plat_split_command_line(vt::after_command_processor(shown_line(dry.out, "cmd.exe")).c_str(), &cmd_words);
+    ASSERT_FALSE(cmd_words.empty()) << dry.out;
+    EXPECT_EQ(argrec(), cmd_words[0]);
+    EXPECT_EQ(real.runs[0], Words(cmd_words.begin() + 1, cmd_words.end())) << dry.out;
+#ifndef _WIN32  // /bin/sh
+    vt::TempDir tmp;
+    vt::write_file(tmp.sub("line.sh"), shown_line(dry.out, "POSIX shell") + "\n");
+    std::remove(inst.argrec_log().c_str());
+    ASSERT_EQ(0, plat_run(("/bin/sh " + tmp.sub("line.sh")).c_str()));
+    std::vector<Words> by_shell = vt::read_argrec(inst.argrec_log());
+    ASSERT_EQ(1u, by_shell.size()) << dry.out;
+    EXPECT_EQ(real.runs[0], by_shell[0]);
+    EXPECT_FALSE(vt::exists(tmp.sub("pwned")));
+#endif
 }
 
 TEST(Availability, ActionsByTargetAndToolchain) {
