@@ -119,11 +119,11 @@ public:
     // sdk_name: the SDK root's folder name (may hold blanks).
     explicit Installation(const std::string& sdk_name = "sdk")
         : sdk_root_(tmp_.sub(sdk_name)),
-          install_dir_((fs::path(sdk_root_) / "tools" / "vok-cli").make_preferred().string()),
+          install_dir_(u8((u8(sdk_root_) / "tools" / "vok-cli").make_preferred())),
           workspace_(tmp_.sub("workspace")) {
-        fs::create_directories(fs::path(install_dir_) / "bin");
-        fs::create_directories(fs::path(install_dir_) / "plugins");
-        fs::create_directories(workspace_);
+        fs::create_directories(u8(install_dir_) / "bin");
+        fs::create_directories(u8(install_dir_) / "plugins");
+        fs::create_directories(u8(workspace_));
         set_env("ARGREC_LOG", argrec_log().c_str());
         set_env("ARGREC_STATUS", "0");
     }
@@ -176,14 +176,14 @@ public:
     // text is not empty, a zavri-manifest.xml. Returns the Debug folder.
     std::string add_project(const std::string& name, const std::string& manifest) const {
         std::string proj = join(workspace_, name);
-        fs::create_directories(fs::path(proj) / "Debug");
+        fs::create_directories(u8(proj) / "Debug");
         if (!manifest.empty()) write_file(join(proj, "zavri-manifest.xml"), manifest);
         return join(proj, "Debug");
     }
 
 private:
     static std::string join(const std::string& a, const std::string& b) {
-        return (fs::path(a) / b).make_preferred().string();
+        return u8((u8(a) / u8(b)).make_preferred());
     }
     static std::string attr(const Attrs& attrs, const std::string& key) {
         for (const auto& a : attrs)
@@ -194,18 +194,18 @@ private:
     // file system allows, else copied. The old file goes first, so that
     // nothing is ever written through a link into the build's own binary.
     static void place_program(const std::string& from, const std::string& to, bool may_link) {
-        fs::remove(to);
+        fs::remove(u8(to));
 #ifndef _WIN32  // the Windows build's commands are small; wine's links are not relied on
         std::error_code ec;
         if (may_link) {
-            fs::create_hard_link(from, to, ec);
+            fs::create_hard_link(u8(from), u8(to), ec);
             if (!ec) return;
         }
 #else
         (void)may_link;
 #endif
-        fs::copy_file(from, to);
-        fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+        fs::copy_file(u8(from), u8(to));
+        fs::permissions(u8(to), fs::perms::owner_all, fs::perm_options::add);
     }
 
     TempDir tmp_;

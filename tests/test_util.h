@@ -22,6 +22,11 @@ namespace vt {
 
 namespace fs = std::filesystem;
 
+// A path from UTF-8 text and back, as the system keeps paths: the plain
+// string forms of std::filesystem use the ANSI code page on Windows.
+inline fs::path u8(const std::string& text) { return fs::u8path(text); }
+inline std::string u8(const fs::path& path) { return path.u8string(); }
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes away.
 class TempDir {
@@ -33,7 +38,7 @@ public:
                          ("vok-test-" + std::to_string(rd()) + std::to_string(i));
             std::error_code ec;
             if (fs::create_directory(p, ec)) {
-                path_ = fs::canonical(p).string();
+                path_ = u8(fs::canonical(p));
                 return;
             }
         }
@@ -41,22 +46,22 @@ public:
     }
     ~TempDir() {
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        fs::remove_all(u8(path_), ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     // path() joined with a relative name, with the OS's separator.
-    std::string sub(const std::string& rel) const { return (fs::path(path_) / rel).make_preferred().string(); }
+    std::string sub(const std::string& rel) const { return u8((u8(path_) / u8(rel)).make_preferred()); }
 
 private:
     std::string path_;
 };
 
 inline void write_file(const std::string& path, const std::string& content) {
-    fs::path p(path);
+    fs::path p = u8(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << content;
 }
 
@@ -76,7 +81,7 @@ inline std::string xml_escape(const std::string& s) {
 }
 
 inline std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(u8(path), std::ios::binary);
     std::ostringstream ss;
     ss << f.rdbuf();
     return ss.str();
@@ -102,7 +107,7 @@ inline std::string exit_pattern(const std::string& text) {
 
 inline bool exists(const std::string& path) {
     std::error_code ec;
-    return fs::exists(path, ec);
+    return fs::exists(u8(path), ec);
 }
 
 // Path of a helper program built from tests/helpers/NAME.cpp.
