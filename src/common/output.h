@@ -12,4 +12,12 @@ void VOK_PRINTF(int level, const char* fmt, ...) __attribute__((format(printf, 2
 typedef int (*print_level_provider)(void);
 void set_print_level_provider(print_level_provider provider);
 
+// Whether the print level is settled: the settings module registers a test
+// that is false until the settings have loaded (also while they load, and
+// when loading failed). print_level_known asks for the level first, which
+// loads the settings when they are not loaded yet.
+typedef int (*print_level_known_test)(void);
+void set_print_level_known_test(print_level_known_test test);
+int print_level_known(void);
+
 #endif

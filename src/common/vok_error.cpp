@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "common/output.h"
 
 static const char* const messages[] = {
@@ -70,6 +72,16 @@ static const struct {
     {"action", USAGE_ACTION}, {"query", USAGE_QUERY},
 };
 
+// fmt (one "%s" at most) with text in its place.
+static std::string formatted(const char* fmt, const char* text) {
+    int n = snprintf(NULL, 0, fmt, text);
+    if (n <= 0) return std::string();
+    std::string out((size_t)n + 1, '\0');
+    snprintf(&out[0], out.size(), fmt, text);
+    out.resize((size_t)n);
+    return out;
+}
+
 void vok_error(int no, const char* arg, int quit) {
     // printf of a null "%s" is undefined; show it as listings do.
     const char* text = arg ? arg : "(null)";
@@ -83,10 +95,23 @@ void vok_error(int no, const char* arg, int quit) {
         VOK_PRINTF(1, "INTERNAL ERROR.\n");
         exit(1);
     }
-    if (no >= 1 && no < message_count)
-        VOK_PRINTF(1, messages[no], text);
-    else
-        VOK_PRINTF(1, "INTERNAL ERROR %s\n", text);
+    const char* fmt = no >= 1 && no < message_count ? messages[no] : "INTERNAL ERROR %s\n";
+    if (!quit) {
+        VOK_PRINTF(1, fmt, text);
+    } else {
+        // A failure that ends the process is never silent: before the print
+        // level is settled it goes to standard error. Asking for the level
+        // may load the settings, and a failure there reports first, showing
+        // this report too.
+        static std::string pending;
+        std::string report = formatted(fmt, text);
+        if (!pending.empty()) fputs(pending.c_str(), stderr);
+        pending = report;
+        if (print_level_known())
+            VOK_PRINTF(1, "%s", report.c_str());
+        else
+            fputs(report.c_str(), stderr);
+    }
     if ((no == 3 || no == 4 || no == 7) && listings[no]) listings[no]();
     if (quit) exit(1);
 }

@@ -12,10 +12,15 @@
 #include "platform/platform.h"
 
 #define CONFIG_LINE_READ 294
-#define CONFIG_MSG_SIZE 255
 
 static config_item_t config_list[CONFIG_MAX_ITEMS];
 static int config_size = 0;
+// Keys that always find room (set_config_reserved_keys).
+static const char* const* reserved_keys = NULL;
+static int reserved_count = 0;
+// Lines of the last read that could not be used.
+static int unusable_lines = 0;
+static int first_unusable_line = 0;
 
 void initialize_config(void) { config_size = 0; }
 
@@ -25,29 +30,42 @@ static int find_key(const char* key) {
     return -1;
 }
 
-void set_key_value_string(const char* key, const char* value) {
-    int i = find_key(key);
-    if (i >= 0) {
-        copy_cut(config_list[i].value, sizeof config_list[i].value, value);
-        return;
-    }
-    if (config_size >= CONFIG_MAX_ITEMS) {
-        char msg[CONFIG_MSG_SIZE];
-        snprintf(msg, sizeof msg, "config table is full, key refused : %s", key);
-        vok_error(99, msg, 0);
-        return;
-    }
-    copy_cut(config_list[config_size].key, sizeof config_list[config_size].key, key);
-    copy_cut(config_list[config_size].value, sizeof config_list[config_size].value, value);
-    ++config_size;
+void set_config_reserved_keys(const char* const* keys, int count) {
+    reserved_keys = keys;
+    reserved_count = keys ? count : 0;
 }
 
-// One line (or one 294-character piece of a longer line) of the file.
-static void parse_line(char* line) {
-    if (line[0] == '#') return;
+// Slots a new key may take: all but those kept for reserved keys not yet in
+// the table (a reserved key itself may take them).
+static int room_for(const char* key) {
+    int kept = 0;
+    bool reserved = false;
+    for (int i = 0; i < reserved_count; ++i) {
+        if (strcmp(reserved_keys[i], key) == 0) reserved = true;
+        if (find_key(reserved_keys[i]) < 0) ++kept;
+    }
+    if (reserved) --kept;
+    return CONFIG_MAX_ITEMS - kept - config_size;
+}
+
+int set_key_value_string(const char* key, const char* value) {
+    int i = find_key(key);
+    if (i < 0) {
+        if (room_for(key) <= 0) return -1;
+        i = config_size++;
+        copy_cut(config_list[i].key, sizeof config_list[i].key, key);
+    }
+    copy_cut(config_list[i].value, sizeof config_list[i].value, value);
+    return strlen(key) < CONFIG_KEY_SIZE && strlen(value) < CONFIG_VALUE_SIZE ? 0 : -1;
+}
+
+// One line of the file, with its line end. False when it cannot be used
+// (key or value too long to store whole, or no room in the table).
+static bool parse_line(char* line) {
+    if (line[0] == '#') return true;
     char* p = line;
     while (*p == '=') ++p;
-    if (!*p) return;
+    if (!*p) return true;
     char* key = p;
     while (*p && *p != '=') ++p;
     char* value = p;
@@ -59,30 +77,92 @@ static void parse_line(char* line) {
         *p = '\0';
     }
     // value points at the terminator when there was no "=".
-    set_key_value_string(trim(key), trim(value));
+    key = trim(key);
+    value = trim(value);
+    if (strlen(key) >= CONFIG_KEY_SIZE || strlen(value) >= CONFIG_VALUE_SIZE) return false;
+    return set_key_value_string(key, value) == 0;
+}
+
+// True for text: no control character but the tab, and valid UTF-8.
+static bool is_text(const unsigned char* s, size_t len) {
+    size_t i = 0;
+    while (i < len) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+            ++i;
+            continue;
+        }
+        size_t n;  // continuation bytes
+        if (c >= 0xc2 && c <= 0xdf)
+            n = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+            n = 2;
+        else if (c >= 0xf0 && c <= 0xf4)
+            n = 3;
+        else
+            return false;
+        if (len - i <= n) return false;
+        for (size_t k = 1; k <= n; ++k)
+            if ((s[i + k] & 0xc0) != 0x80) return false;
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        unsigned char c1 = s[i + 1];
+        if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 >= 0xa0) || (c == 0xf0 && c1 < 0x90) ||
+            (c == 0xf4 && c1 >= 0x90))
+            return false;
+        i += n + 1;
+    }
+    return true;
 }
 
 int read_config_file(const char* path) {
-    FILE* f = plat_fopen(path, "r");
+    std::string why;
+    FILE* f = plat_open_for_reading(path, &why);
     if (!f) {
-        char msg[CONFIG_MSG_SIZE];
-        snprintf(msg, sizeof msg, "can't open config file : %s", shown_path(path).c_str());
-        vok_error(99, msg, 1);
+        std::string msg = "can't open config file : " + shown_path(path) + " (" + why + ")";
+        vok_error(99, msg.c_str(), 1);
         return 0;
     }
     initialize_config();
-    char line[CONFIG_LINE_READ + 1];
-    while (fgets(line, sizeof line, f)) {
-        // A carriage return before the line end belongs to the line end.
-        size_t len = strlen(line);
-        if (len >= 2 && line[len - 1] == '\n' && line[len - 2] == '\r') {
-            line[len - 2] = '\n';
-            line[len - 1] = '\0';
+    unusable_lines = 0;
+    first_unusable_line = 0;
+    // A line longer than CONFIG_LINE_READ characters is not read further:
+    // it cannot hold a key and a value that fit the table.
+    char line[CONFIG_LINE_READ + 2];
+    size_t len = 0;
+    bool too_long = false;
+    int number = 0;
+    for (;;) {
+        int c = getc(f);
+        if (c != EOF && c != '\n') {
+            if (len < CONFIG_LINE_READ)
+                line[len++] = (char)c;
+            else
+                too_long = true;
+            continue;
         }
-        parse_line(line);
+        if (c == EOF && len == 0 && !too_long) break;
+        ++number;
+        // A carriage return before the line end belongs to the line end.
+        if (!too_long && len > 0 && line[len - 1] == '\r') --len;
+        bool usable = !too_long && is_text(reinterpret_cast<unsigned char*>(line), len);
+        // The line end stays, as the format reads it: an empty line is the
+        // empty key.
+        if (c == '\n') line[len++] = '\n';
+        line[len] = '\0';
+        usable = usable && parse_line(line);
+        if (!usable && unusable_lines++ == 0) first_unusable_line = number;
+        len = 0;
+        too_long = false;
+        if (c == EOF) break;
     }
     fclose(f);
     return 0;
+}
+
+int get_config_unusable_lines(int* first_line) {
+    if (first_line) *first_line = first_unusable_line;
+    return unusable_lines;
 }
 
 int write_config_file(const char* path) {

@@ -19,10 +19,19 @@
 
 static VOK_CFG vok_cfg;
 static int is_loaded = 0;
+// Set once the load has passed its last step: the print level is known.
+static int is_settled = 0;
+
+static int settings_settled(void) { return is_settled; }
 
 // Levelled output reads the print level from here, loading the settings at
 // the first message; registered as soon as this module is in the program.
-[[maybe_unused]] static const bool print_level_registered = (set_print_level_provider(get_print_level), true);
+[[maybe_unused]] static const bool print_level_registered =
+    (set_print_level_provider(get_print_level), set_print_level_known_test(settings_settled), true);
+
+// However many other keys the file holds, these two always have room.
+static const char* const settings_keys[] = {KEY_DEFAULT_TARGET, KEY_PRINT_LEVEL};
+[[maybe_unused]] static const bool keys_reserved = (set_config_reserved_keys(settings_keys, 2), true);
 
 // Takes the settings file's lock, or ends the process naming it.
 static plat_lock* lock_settings_or_quit(void) {
@@ -55,6 +64,7 @@ void initialize_vok_configuration(void) {
 
 void unload_vok_config(void) {
     is_loaded = 0;
+    is_settled = 0;
     vok_cfg.default_target[0] = '\0';
     vok_cfg.print_level = 0;
 }
@@ -76,6 +86,13 @@ int read_vok_config(void) {
     } else {
         vok_cfg.print_level = 1;
     }
+    is_settled = 1;
+    int first = 0;
+    int unusable = get_config_unusable_lines(&first);
+    if (unusable > 0)
+        VOK_PRINTF(1, "WARNING : %d %s of %s %s not used (junk, too long, or no room), the first is line %d.\n",
+                   unusable, unusable == 1 ? "line" : "lines", get_vok_config_path(), unusable == 1 ? "is" : "are",
+                   first);
     return 0;
 }
 
@@ -91,13 +108,20 @@ static void store_default_target(const char* target_id, const char* want) {
         initialize_config();
     const char* now = get_key_value_string(KEY_DEFAULT_TARGET);
     if (!want || (now && strcmp(now, want) == 0)) {
-        set_key_value_string(KEY_DEFAULT_TARGET, target_id);
+        // Never report a default that was not stored whole.
+        if (set_key_value_string(KEY_DEFAULT_TARGET, target_id) != 0) {
+            std::string msg = std::string("can't store the default target \"") + target_id + "\" in " + path;
+            vok_error(99, msg.c_str(), 1);
+        }
         write_config_file(path);
     }
     plat_unlock_file(lock);
 }
 
 int set_default_target(char* target_id) {
+    // Loaded first, so that what the load has to say about the file as it
+    // stands comes before it is rewritten.
+    read_vok_config();
     copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
     store_default_target(vok_cfg.default_target, NULL);
     return 0;
@@ -105,6 +129,7 @@ int set_default_target(char* target_id) {
 
 int unset_default_target(const char* target_id) {
     if (!target_id || !*target_id) return 0;
+    read_vok_config();
     if (strcmp(vok_cfg.default_target, target_id) == 0) vok_cfg.default_target[0] = '\0';
     store_default_target("", target_id);
     return 0;

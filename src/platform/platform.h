@@ -42,6 +42,9 @@ int plat_chdir(const char* path);
 int plat_list_dir(const char* path, std::vector<std::string>* names);
 // fopen of a UTF-8 path.
 FILE* plat_fopen(const char* path, const char* mode);
+// Opens a regular file for reading as text, never waiting: a FIFO, a device
+// or a folder is refused. NULL with *why (when not NULL) telling the reason.
+FILE* plat_open_for_reading(const char* path, std::string* why);
 // The value of an environment variable into *value: 0, or -1 when unset.
 int plat_getenv(const char* name, std::string* value);
 

@@ -63,6 +63,28 @@ int plat_list_dir(const char* path, std::vector<std::string>* names) {
 
 FILE* plat_fopen(const char* path, const char* mode) { return path && mode ? fopen(path, mode) : NULL; }
 
+FILE* plat_open_for_reading(const char* path, std::string* why) {
+    // Without O_NONBLOCK opening a FIFO waits for a writer, possibly for ever.
+    int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        if (why) *why = path ? strerror(errno) : "no file name";
+        return NULL;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why) *why = "not a regular file";
+        close(fd);
+        return NULL;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "r");
+    if (!f) {
+        if (why) *why = strerror(errno);
+        close(fd);
+    }
+    return f;
+}
+
 int plat_getenv(const char* name, std::string* value) {
     const char* v = name ? getenv(name) : NULL;
     if (!v) return -1;
@@ -385,10 +407,11 @@ struct plat_lock {
 
 plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int err = errno;
     // A lock file that exists but cannot be written still locks.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (err == EACCES || err == EROFS)) fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (why) *why = "cannot open the lock file (" + errno_text(errno) + ")";
+        if (why) *why = "cannot open the lock file (" + errno_text(err) + ")";
         return nullptr;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

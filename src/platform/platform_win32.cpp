@@ -130,6 +130,21 @@ FILE* plat_fopen(const char* path, const char* mode) {
     return _wfopen(w.c_str(), wmode.c_str());
 }
 
+FILE* plat_open_for_reading(const char* path, std::string* why) {
+    FILE* f = plat_fopen(path, "r");
+    if (!f) {
+        if (why) *why = path && *path ? strerror(errno) : "no file name";
+        return NULL;
+    }
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+        if (why) *why = "not a regular file";
+        fclose(f);
+        return NULL;
+    }
+    return f;
+}
+
 int plat_getenv(const char* name, std::string* value) {
     std::wstring w;
     if (!name || !*name || !to_wide(name, &w)) return -1;

@@ -14,8 +14,10 @@
 
 #ifndef _WIN32  // processes started side by side, signals and file-size limits are POSIX's
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,7 +28,9 @@ using vt::Installation;
 using Words = std::vector<std::string>;
 
 struct Limits {
-    long file_size = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+    long file_size = -1;        // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+    bool unprivileged = false;  // as the user nobody when run as root, whom permissions do not stop
+    bool no_home = false;       // without HOME and XDG_DATA_HOME: no per-user folder
 };
 
 // Holds started commands back until open() is called, so that a batch of
@@ -81,6 +85,13 @@ public:
                 struct rlimit rl = {(rlim_t)limits.file_size, (rlim_t)limits.file_size};
                 if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
             }
+            if (limits.no_home) {
+                unsetenv("HOME");
+                unsetenv("XDG_DATA_HOME");
+            }
+            if (limits.unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(126);
             if (gate) gate->pass();
             execv(argv[0], argv.data());
             _exit(127);
@@ -97,16 +108,34 @@ public:
             close(pipe_);
             pipe_ = -1;
         }
+        if (reaped_ >= 0) return reaped_;
         int st = 0;
         while (waitpid(pid_, &st, 0) < 0) {
         }
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return reaped_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
     void kill_now() { kill(pid_, SIGKILL); }
+    // Waits at most the given seconds, then kills: a command that hangs fails
+    // its test instead of the whole run. The status, 128+SIGKILL when killed.
+    int wait_at_most(int seconds) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            int st = 0;
+            pid_t done = waitpid(pid_, &st, WNOHANG);
+            if (done == pid_) {
+                reaped_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return wait();
+            }
+            struct timespec ts = {0, 10 * 1000 * 1000};
+            nanosleep(&ts, nullptr);  // polls for the end; the status decides, not the time
+        }
+        kill_now();
+        return wait();
+    }
     std::string out() const { return pipe_ < 0 && !piped_.empty() ? piped_ : vt::read_file(out_); }
 
 private:
     pid_t pid_ = -1;
+    int reaped_ = -1;
     int pipe_ = -1;
     std::string out_, piped_;
 };
@@ -354,6 +383,81 @@ TEST(Reliability, FullDiskFailsWithAMessageAndKeepsTheOldContent) {
             EXPECT_FALSE(vt::exists(sdk.inst.plugin_file(c.not_written)));
         }
         EXPECT_EQ(leftovers(sdk.inst.plugin_dir()) + leftovers(sdk.inst.install_dir()), 0u);
+    }
+}
+
+// Settings files that cannot be used: each gives a clear message and a
+// non-zero status, and nothing hangs.
+TEST(Reliability, UnusableSettingsFilesAreReported) {
+    struct Case {
+        const char* what;
+        void (*prepare)(Sdk&);
+        Limits limits;
+        std::string says;  // on standard error, before anything else
+    } cases[] = {
+        {"a FIFO", [](Sdk& s) { ASSERT_EQ(mkfifo(s.cfg().c_str(), 0644), 0); }, {}, "can't open config file : %s (not a regular file)"},
+        {"a symbolic link that leads nowhere",
+         [](Sdk& s) { ASSERT_EQ(symlink((s.inst.root() + "/gone/vok.cfg").c_str(), s.cfg().c_str()), 0); }, {},
+         "can't write config file path : %s (a symbolic link that leads nowhere"},
+        {"unreadable",
+         [](Sdk& s) {
+             vt::write_file(s.cfg(), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
+             chmod(s.cfg().c_str(), 0);
+             // The installation stays writable, so its own settings file counts.
+             chmod(s.inst.install_dir().c_str(), 0777);
+             chmod(s.inst.plugin_dir().c_str(), 0777);
+         },
+         Limits{-1, true, false}, "can't open config file : %s (Permission denied)"},
+        {"missing in a read-only installation, and no folder of the user's", [](Sdk&) {}, Limits{-1, true, true},
+         "cannot take the lock %s.lock: cannot open the lock file (Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sdk sdk;
+        c.prepare(sdk);
+        Proc p(sdk.debug, {sdk.vok(), "list"}, sdk.out_file("list"), c.limits);
+        EXPECT_EQ(p.wait_at_most(60), 1) << p.out();
+        std::string says = c.says;
+        says.replace(says.find("%s"), 2, sdk.cfg());
+        EXPECT_EQ(p.out().rfind("INTERNAL ERROR " + says, 0), 0u) << p.out();
+    }
+}
+
+// Junk and far too many lines: one warning with their count and the first
+// line, no raw byte echoed, and select stores the default all the same.
+TEST(Reliability, JunkSettingsGiveOneWarningAndSelectStillStores) {
+    std::mt19937 rng(7);
+    std::string junk;
+    for (int i = 0; i < 20000; ++i) junk += static_cast<char>(rng() % 256);
+    std::string many;
+    for (int i = 0; i < 10000; ++i) many += "K" + std::to_string(i) + "=v\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string warning;
+    } cases[] = {
+        {"binary junk", junk + "\nVOK_PRINT_LEVEL=1\n", "lines of %s are not used (junk, too long, or no room), the first is line 1."},
+        {"10,000 keys", "VOK_PRINT_LEVEL=1\n" + many,
+         "9747 lines of %s are not used (junk, too long, or no room), the first is line 255."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sdk sdk;
+        sdk.inst.add_target("sa", "r1", "t1");
+        vt::write_file(sdk.cfg(), c.content);
+        Proc p(sdk.debug, {sdk.vok(), "select", "sa"}, sdk.out_file("select"));
+        EXPECT_EQ(p.wait_at_most(60), 0) << p.out();
+        std::string out = p.out();
+        std::string warning = c.warning;
+        warning.replace(warning.find("%s"), 2, sdk.cfg());
+        EXPECT_EQ(out.rfind("WARNING : ", 0), 0u) << out;
+        EXPECT_NE(out.find(warning + "\n"), std::string::npos) << out;
+        EXPECT_TRUE(ends_with(out, "Target \"sa\" is now the default target.\n")) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        for (char ch : out) EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << static_cast<int>(ch);
+        std::string now = vt::read_file(sdk.cfg());
+        EXPECT_NE(now.find("VOK_DEFAULT_TARGET=sa\n"), std::string::npos);
+        EXPECT_NE(now.find("VOK_PRINT_LEVEL=1\n"), std::string::npos);
     }
 }
 

@@ -30,21 +30,32 @@ protected:
 };
 
 TEST_F(ConfigTest, ReadsLines) {
-    std::string long_line = "K=" + std::string(292, 'v') + "L=w\n";
+    // 294 characters that hold a key and a value that fit, and one more.
+    const std::string fits = "K" + std::string(37, ' ') + "=" + std::string(255, 'v');
     struct {
         std::string content;
         Pairs want;
+        int unusable, first;
     } cases[] = {
-        {"K=v\nK=w\n", {{"K", "w"}}},
-        {"K = v\n  L\t=\tw \t\n", {{"K", "v"}, {"L", "w"}}},
-        {"#c=1\n #d=2\n", {{"#d", "2"}}},
-        {"K\n=L\nM==v\nN=a=b\n", {{"K", ""}, {"L", ""}, {"M", "v"}, {"N", "a"}}},
-        {"\n\nK=v\n\n", {{"", ""}, {"K", "v"}}},
-        {"===\nK=v\n=", {{"", ""}, {"K", "v"}}},
-        {"K=v\r\nL=w\r\n", {{"K", "v"}, {"L", "w"}}},
-        {"K=v", {{"K", "v"}}},
-        {"K=\n", {{"K", ""}}},
-        {long_line, {{"K", std::string(255, 'v')}, {"L", "w"}}},
+        {"K=v\nK=w\n", {{"K", "w"}}, 0, 0},
+        {"K = v\n  L\t=\tw \t\n", {{"K", "v"}, {"L", "w"}}, 0, 0},
+        {"#c=1\n #d=2\n", {{"#d", "2"}}, 0, 0},
+        {"K\n=L\nM==v\nN=a=b\n", {{"K", ""}, {"L", ""}, {"M", "v"}, {"N", "a"}}, 0, 0},
+        {"\n\nK=v\n\n", {{"", ""}, {"K", "v"}}, 0, 0},
+        {"===\nK=v\n=", {{"", ""}, {"K", "v"}}, 0, 0},
+        {"K=v\r\nL=w\r\n", {{"K", "v"}, {"L", "w"}}, 0, 0},
+        {"K=v", {{"K", "v"}}, 0, 0},
+        {"K=\n", {{"K", ""}}, 0, 0},
+        {"K=caf\xc3\xa9 \xe2\x82\xac\n", {{"K", "caf\xc3\xa9 \xe2\x82\xac"}}, 0, 0},
+        {fits + "\n", {{"K", std::string(255, 'v')}}, 0, 0},
+        // Unusable lines are skipped whole and counted, never cut or echoed.
+        {"A=1\n" + fits + "v\nB=2\n", {{"A", "1"}, {"B", "2"}}, 1, 2},
+        {"A=1\nK=" + std::string(256, 'v') + "\n" + std::string(31, 'k') + "=v\n", {{"A", "1"}}, 2, 2},
+        {std::string("\x01\x02=\x03\nA=1\nB=\xff\xfe\nC=\xc3\n") + std::string("D=a\0b\n", 6) + "E=\x7f\n",
+         {{"A", "1"}},
+         5,
+         1},
+        {"A=\xed\xa0\x80\nB=\xc0\xaf\nC=\xf4\x90\x80\x80\nD=ok\n", {{"D", "ok"}}, 3, 1},
     };
     for (const auto& c : cases) {
         std::string f = tmp.sub("in.cfg");
@@ -52,19 +63,23 @@ TEST_F(ConfigTest, ReadsLines) {
         set_key_value_string("STALE", "x");
         EXPECT_EQ(read_config_file(f.c_str()), 0);
         EXPECT_EQ(table(), c.want) << c.content;
+        int first = -1;
+        EXPECT_EQ(get_config_unusable_lines(&first), c.unusable) << c.content;
+        EXPECT_EQ(first, c.first) << c.content;
     }
 }
 
 TEST_F(ConfigTest, SetKeepsFirstSetOrderAndCutsTexts) {
-    set_key_value_string("A", "1");
-    set_key_value_string("B", "2");
-    set_key_value_string("A", "3");
-    set_key_value_string("C", std::string(300, 'c').c_str());
+    EXPECT_EQ(set_key_value_string("A", "1"), 0);
+    EXPECT_EQ(set_key_value_string("B", "2"), 0);
+    EXPECT_EQ(set_key_value_string("A", "3"), 0);
+    // A cut text is stored, and said to be no exact copy.
+    EXPECT_EQ(set_key_value_string("C", std::string(300, 'c').c_str()), -1);
     EXPECT_EQ(table(), (Pairs{{"A", "3"}, {"B", "2"}, {"C", std::string(255, 'c')}}));
 
     std::string long_key(40, 'k');
-    set_key_value_string(long_key.c_str(), "x");
-    set_key_value_string(long_key.c_str(), "y");
+    EXPECT_EQ(set_key_value_string(long_key.c_str(), "x"), -1);
+    EXPECT_EQ(set_key_value_string(long_key.c_str(), "y"), -1);
     EXPECT_EQ(get_config_size(), 5);
     EXPECT_STREQ(get_key_string(3), std::string(30, 'k').c_str());
     EXPECT_EQ(get_key_value_string(long_key.c_str()), nullptr);
@@ -97,16 +112,19 @@ TEST_F(ConfigTest, WritesLinesInSlotOrder) {
     EXPECT_EQ(vt::read_file(f), "");
 }
 
-TEST_F(ConfigTest, FullTableRefusesANewKeyWithoutQuitting) {
-    for (int i = 0; i < CONFIG_MAX_ITEMS; ++i) set_key_value_string(("K" + std::to_string(i)).c_str(), "v");
+// The settings keys always have room: other keys fill all slots but theirs.
+TEST_F(ConfigTest, FullTableRefusesANewKeyButKeepsRoomForTheSettings) {
+    const int others = CONFIG_MAX_ITEMS - 2;
+    for (int i = 0; i < others; ++i) EXPECT_EQ(set_key_value_string(("K" + std::to_string(i)).c_str(), "v"), 0);
     testing::internal::CaptureStdout();
-    set_key_value_string("ONE_TOO_MANY", "v");
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("INTERNAL ERROR ", 0), 0u) << out;
-    EXPECT_NE(out.find("ONE_TOO_MANY"), std::string::npos) << out;
-    EXPECT_EQ(get_config_size(), CONFIG_MAX_ITEMS);
+    EXPECT_EQ(set_key_value_string("ONE_TOO_MANY", "v"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the caller says what it means
     EXPECT_EQ(get_key_value_string("ONE_TOO_MANY"), nullptr);
-    set_key_value_string("K7", "changed");
+    EXPECT_EQ(set_key_value_string("VOK_PRINT_LEVEL", "2"), 0);
+    EXPECT_EQ(set_key_value_string("AGAIN_ONE_TOO_MANY", "v"), -1);
+    EXPECT_EQ(set_key_value_string("VOK_DEFAULT_TARGET", "t"), 0);
+    EXPECT_EQ(get_config_size(), CONFIG_MAX_ITEMS);
+    EXPECT_EQ(set_key_value_string("K7", "changed"), 0);
     EXPECT_STREQ(get_key_value_string("K7"), "changed");
 }
 

@@ -89,11 +89,13 @@ TEST(Settings, RewritesKeepWhatOthersWroteMeanwhile) {
 
 using SettingsDeathTest = testing::Test;
 
-TEST(SettingsDeathTest, UnreadableSettingsFileQuitsSilently) {
+// Reports raised before the print level is known go to standard error.
+TEST(SettingsDeathTest, UnreadableSettingsFileIsReportedOnStandardError) {
     vt::TestInstall inst;
     vt::fs::remove(inst.cfg());
     unload_vok_config();
-    EXPECT_EXIT((vt::stdout_to_stderr(), get_print_level()), testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(get_print_level(), testing::ExitedWithCode(1),
+                vt::exit_pattern("INTERNAL ERROR can't open config file : " + inst.cfg() + " ("));
 }
 
 TEST(Ids, StringPartsAndTargetIds) {
