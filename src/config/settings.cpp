@@ -1,6 +1,7 @@
 // Settings of the installation (vok.cfg) and the ids a target id joins.
 #include "config/settings.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -89,10 +90,12 @@ int read_vok_config(void) {
     is_settled = 1;
     int first = 0;
     int unusable = get_config_unusable_lines(&first);
-    if (unusable > 0)
-        VOK_PRINTF(1, "WARNING : %d %s of %s %s not used (junk, too long, or no room), the first is line %d.\n",
-                   unusable, unusable == 1 ? "line" : "lines", get_vok_config_path(), unusable == 1 ? "is" : "are",
-                   first);
+    // On standard error: standard output may be a document (--json) that
+    // a warning would break.
+    if (unusable > 0 && vok_cfg.print_level >= 1)
+        fprintf(stderr, "WARNING : %d %s of %s %s not used (junk, too long, or no room), the first is line %d.\n",
+                unusable, unusable == 1 ? "line" : "lines", shown_path(get_vok_config_path()).c_str(),
+                unusable == 1 ? "is" : "are", first);
     return 0;
 }
 

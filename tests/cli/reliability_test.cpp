@@ -450,7 +450,7 @@ TEST(Reliability, JunkSettingsGiveOneWarningAndSelectStillStores) {
         std::string out = p.out();
         std::string warning = c.warning;
         warning.replace(warning.find("%s"), 2, sdk.cfg());
-        EXPECT_EQ(out.rfind("WARNING : ", 0), 0u) << out;
+        EXPECT_EQ(out.rfind("WARNING : ", 0), 0u) << out;  // on standard error, first
         EXPECT_NE(out.find(warning + "\n"), std::string::npos) << out;
         EXPECT_TRUE(ends_with(out, "Target \"sa\" is now the default target.\n")) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;

@@ -441,8 +441,7 @@ TEST(VokJson, FailuresPrintTheReportsOnly) {
 }
 
 // Whatever the descriptors and the settings file hold, the output is one
-// valid document that gives the texts back; bytes that are not UTF-8 (the
-// settings file is read as bytes) become U+FFFD.
+// valid document that gives the texts back.
 TEST(VokJson, AnyContentGivesValidJson) {
     Sdk in;
     const std::string odd = "q\"uote back\\slash tab\tline\nend caf\xC3\xA9 \xF0\x9F\x98\x80 <&>";
@@ -453,7 +452,8 @@ TEST(VokJson, AnyContentGivesValidJson) {
                              "<action name=\"a\"><execute script=\"/bin/sh\"><script><![CDATA[" + odd +
                              "]]></script><input type=\"string\" value=\"" + odd_xml + "\"/></execute></action>"
                              "</toolchain>");
-    vt::write_file(in.settings_path(), "VOK_DEFAULT_TARGET=bad\x01\xFF\xC3\n");
+    // (A settings line that is no text is skipped with a warning on standard error.)
+    vt::write_file(in.settings_path(), "VOK_DEFAULT_TARGET=q\"uote back\\slash\ttab caf\xC3\xA9 \xF0\x9F\x98\x80\n");
     vt::Json doc = parsed(in.vok({"list", "--json"}));
     const vt::Json& t = by_id(doc["toolchains"], "odd");
     EXPECT_EQ(odd, t["name"].text);
@@ -462,7 +462,7 @@ TEST(VokJson, AnyContentGivesValidJson) {
     EXPECT_EQ(odd, t["properties"][0]["expanded_value"].text);
     EXPECT_EQ(odd, t["actions"][0]["steps"][0]["script"].text);
     EXPECT_EQ(odd, t["actions"][0]["steps"][0]["inputs"][0]["value"].text);
-    EXPECT_EQ("bad\x01\xEF\xBF\xBD\xEF\xBF\xBD", doc["default_target"].text);
+    EXPECT_EQ("q\"uote back\\slash\ttab caf\xC3\xA9 \xF0\x9F\x98\x80", doc["default_target"].text);
 }
 
 TEST(VokCommand, SelectSetsTheDefaultThatShowUses) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/vok_util.h"
 #include "config/settings.h"
 #include "platform/platform.h"
 #include "test_install.h"
@@ -95,7 +96,7 @@ TEST(SettingsDeathTest, UnreadableSettingsFileIsReportedOnStandardError) {
     vt::fs::remove(inst.cfg());
     unload_vok_config();
     EXPECT_EXIT(get_print_level(), testing::ExitedWithCode(1),
-                vt::exit_pattern("INTERNAL ERROR can't open config file : " + inst.cfg() + " ("));
+                vt::exit_pattern("INTERNAL ERROR can't open config file : " + shown_path(inst.cfg().c_str()) + " ("));
 }
 
 TEST(Ids, StringPartsAndTargetIds) {
