@@ -62,17 +62,17 @@ inline std::string target_xml(const std::string& body) {
            "</extension>\n";
 }
 
-class Installation : public ::testing::Test {
+// The library pointed at an installation whose plugin folder each test
+// fills before start().
+class CatalogueTest : public ::testing::Test {
 protected:
-    TempDir root;
+    Installation inst;
     std::string plugin_dir;
 
     void SetUp() override {
-        write_settings_file(root.path(), 1);
-        set_install_base_dir(const_cast<char*>(root.path().c_str()));
+        inst.use(1);
         get_print_level();  // settings load once per process, from a file that exists
         plugin_dir = get_plugin_base_dir();
-        fs::create_directories(plugin_dir);
     }
 
     void TearDown() override {

@@ -7,22 +7,12 @@
 
 #include "platform/platform.h"
 
-namespace {
-
-// A bare word, quoted only when it would not stay one word otherwise.
-std::string as_word(const std::string& word) {
-    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
-    return "\"" + plat_escape_in_quotes(word.c_str()) + "\"";
-}
-
-}  // namespace
-
 std::string join_make_options(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) {
         if (word.empty()) continue;
         if (!text.empty()) text += ' ';
-        text += as_word(word);
+        text += plat_quote_word(word.c_str());
     }
     if (!text.empty() && text.front() == '"' && text.back() == '"') text += ' ';
     return text;
@@ -35,8 +25,8 @@ int compose_make_command(char* cmd, size_t size, const char* install_dir, const 
     std::string program = std::string(install_dir) + "/bin/vok";
     // The program word has no escape for a double quote: it cannot be passed.
     if (program.find('"') != std::string::npos) return -2;
-    std::string line = program.find_first_of(" \t") == std::string::npos ? program : "\"" + program + "\"";
-    line += " action " + as_word(target_id) + " -- make";
+    std::string line = plat_quote_program(program);
+    line += " action " + plat_quote_word(target_id) + " -- make";
     line += " -options=\"" + plat_escape_in_quotes(ops) + "\"";
     line += " -cliprojpath=\"" + plat_escape_in_quotes(proj_path) + "\"";
     line += " -clisdkpath=\"" + plat_escape_in_quotes(sdk_path) + "\"";

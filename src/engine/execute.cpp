@@ -84,12 +84,6 @@ std::string word_text(const char* value) {
 // (What it cannot receive at all is refused in append_word.)
 std::string batch_word_text(const char* value) { return value; }
 
-// A path the engine composes itself, quoted when a blank would split it.
-std::string path_word(const std::string& path) {
-    if (path.find_first_of(" \t") == std::string::npos) return path;
-    return "\"" + path + "\"";
-}
-
 // The program of a binary step on the command line. A path with a blank that
 // names a program goes in quotes: unquoted, Windows would first try to start
 // the part before the blank ("C:\Program" for C:\Program Files\...), and the
@@ -100,7 +94,7 @@ std::string program_word(const char* binary_path) {
     if (path.find_first_of(" \t") == std::string::npos || path[0] == '"') return path;
     std::string with_suffix = path + PLAT_PROGRAM_SUFFIX;
     if (!is_directory(&path[0]) && (does_file_exist(&path[0]) || does_file_exist(&with_suffix[0])))
-        return "\"" + path + "\"";
+        return plat_quote_program(path);
     return path;
 }
 
@@ -205,7 +199,7 @@ std::string start_of_command(execute* ex, std::string* script_path) {
         // Always quoted: a folder name may hold & ( ) ^ as well as blanks.
         if (is_bat_program(ex->script_name)) return kBatchStart + ("\"" + *script_path + "\"");
         std::string program = std::string(get_msys_base_dir()) + ex->script_name;
-        return path_word(program) + " \"" + *script_path + "\"";
+        return plat_quote_program(program) + " \"" + *script_path + "\"";
     }
     vok_error(0, "execute tag is wrong.\n", 1);
     return std::string();

@@ -75,6 +75,16 @@ std::string plat_escape_in_quotes(const char* value) {
     return out;
 }
 
+std::string plat_quote_word(const char* value) {
+    if (*value && !std::strpbrk(value, " \t\"")) return value;
+    return "\"" + plat_escape_in_quotes(value) + "\"";
+}
+
+std::string plat_quote_program(const std::string& path) {
+    if (path.find_first_of(" \t") == std::string::npos) return path;
+    return "\"" + path + "\"";
+}
+
 int plat_copy_bounded(char* buf, size_t size, const char* src) {
     if (!buf || size == 0) return -1;
     size_t len = strlen(src);

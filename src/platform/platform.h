@@ -77,6 +77,12 @@ void plat_split_command_line(const char* cmdline, std::vector<std::string>* word
 // the rules above give value back unchanged. Backslashes before a quote, and
 // before the closing quote, are doubled and each quote is escaped.
 std::string plat_escape_in_quotes(const char* value);
+// value as one argument word: bare when it is not empty and holds no blank,
+// tab or double quote, else in double quotes, escaped as above.
+std::string plat_quote_word(const char* value);
+// A program path as the first word: in double quotes when a blank or a tab
+// would split it (the program-name rule has no escapes).
+std::string plat_quote_program(const std::string& path);
 
 // Runs a command line and waits, with no shell or command processor between
 // us and the program. Returns the exit status, 128+N when signal N ended it,

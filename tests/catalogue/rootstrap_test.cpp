@@ -11,7 +11,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-class Rootstraps : public vt::Installation {};
+class Rootstraps : public vt::CatalogueTest {};
 
 TEST_F(Rootstraps, AttributesAndDefaults) {
     // File names fix the folder order only loosely, so every descriptor's
@@ -114,7 +114,7 @@ TEST_F(Rootstraps, PropertiesAndDescription) {
     EXPECT_EQ(take(get_rootstrap_property_list("zz")), Strings{});
     EXPECT_EQ(take(get_rootstrap_path("r")), "#{VOK_HOME}/sysroot");
 
-    const std::string home = vt::forward_slashes(root.path());
+    const std::string home = vt::forward_slashes(inst.dir());
     EXPECT_EQ(printed([] { display_rootstrap_info("r"); }),
               "NAME=N\nVERSION=2\nARCHITECTURE=(null)\nSYSROOT_PATH=" + home +
                   "/sysroot\nSUPPORT_TOOLCHAIN_TYPE=(null)\nA=one\nB=" + home +

@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Targets : public vt::Installation {
+class Targets : public vt::CatalogueTest {
 protected:
     void SetUp() override {
-        Installation::SetUp();
+        CatalogueTest::SetUp();
         put("r1.xml", rootstrap_xml("<rootstrap id=\"r1\"/>"));
         put("t1.xml", toolchain_xml("<toolchain id=\"t1\"/>"));
     }
@@ -114,7 +114,7 @@ TEST_F(Targets, IdsThatAreNoPlainFileNameAreRefused) {
         EXPECT_EQ(remove_target_xml(id), -1) << id;
     }
     EXPECT_EQ(folder(), before);
-    EXPECT_FALSE(vt::exists(root.sub("escape.xml")));
+    EXPECT_FALSE(vt::exists((vt::fs::path(inst.dir()) / "escape.xml").make_preferred().string()));
     EXPECT_EQ(target_plugins(), 0);
     EXPECT_EQ(get_all_available_target_ids(), nullptr);
     EXPECT_EQ(create_new_target("a.b-c_d e", "r1", "t1"), 0);

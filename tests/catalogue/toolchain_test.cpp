@@ -12,7 +12,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-class Toolchains : public vt::Installation {};
+class Toolchains : public vt::CatalogueTest {};
 
 TEST_F(Toolchains, DescriptionWithDefaultsExpansionAndRepeats) {
     put("t.xml", toolchain_xml(
@@ -30,7 +30,7 @@ TEST_F(Toolchains, DescriptionWithDefaultsExpansionAndRepeats) {
         "</toolchain>"));
     put("bare.xml", toolchain_xml("<toolchain id=\"bare\"/>"));
     start();
-    const std::string home = vt::forward_slashes(root.path());
+    const std::string home = vt::forward_slashes(inst.dir());
     EXPECT_EQ(printed([] { display_toolchain_info("gcc49"); }),
               "NAME=GCC-4.9\nVERSION=4.9\nARCHITECTURE=armel\nTOOLCHAIN_PATH=#{VOK_HOME}/tc\n"
               "TOOLCHAIN_TYPE=gcc\nPROJECT_TYPE=app\nROOT=" + home + "/r\nPROJECT_TYPE=app\n"
@@ -130,7 +130,7 @@ TEST_F(Toolchains, EmptyCatalogue) {
 
 // ---- actions ----
 
-class Actions : public vt::Installation {
+class Actions : public vt::CatalogueTest {
 protected:
     toolchain* tc = NULL;
     void load(const std::string& actions) {
@@ -237,7 +237,7 @@ TEST_F(Actions, ListingsShowVariablesAndHidePredefinedActions) {
 }
 
 // In an installation: the warning for a nameless action loads the settings.
-class ActionRecords : public vt::Installation {};
+class ActionRecords : public vt::CatalogueTest {};
 
 TEST_F(ActionRecords, CreateAppendAndDefaults) {
     EXPECT_EQ(printed([] { EXPECT_EQ(create_toolchain_action(NULL, "YES", "d"), nullptr); }),

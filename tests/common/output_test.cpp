@@ -9,7 +9,7 @@
 namespace {
 
 TEST(Output, PrintLevels) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     struct {
         int print_level;
         std::string want;

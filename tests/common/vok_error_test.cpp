@@ -20,7 +20,7 @@ std::string report(int no, const char* arg) {
 }
 
 TEST(ErrorCatalogue, MessagesThatReturn) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     struct {
         int no;
         const char* arg;
@@ -51,7 +51,7 @@ TEST(ErrorCatalogue, MessagesThatReturn) {
 }
 
 TEST(ErrorCatalogue, MissingRootstrapToolchainOrTargetListsWhatIsAvailable) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     std::string plugins = get_plugin_base_dir();
     auto descriptor = [&](const std::string& file, const std::string& body) {
         vt::write_file(plugins + "/" + file,
@@ -78,7 +78,7 @@ TEST(ErrorCatalogue, MissingRootstrapToolchainOrTargetListsWhatIsAvailable) {
 using ErrorCatalogueDeathTest = testing::Test;
 
 TEST(ErrorCatalogueDeathTest, QuittingReportsEndWithStatusOne) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     struct {
         int no;
         const char* arg;
@@ -102,7 +102,7 @@ TEST(ErrorCatalogueDeathTest, QuittingReportsEndWithStatusOne) {
 using UsageDeathTest = testing::Test;
 
 TEST(UsageDeathTest, PrintsTheTextsAndQuits) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     const std::string create = "vok create -root <rootstrap-plugin-id> -tool <toolchain-plugin-id> <target-plugin-id>\n";
     const std::string remove = "vok remove \\{all\\|<target-plugin-id>\\}\n";
     const std::string action = "vok action <target-plugin-id> -- <action-name> <arguments>\n";

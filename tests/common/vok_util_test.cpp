@@ -205,7 +205,7 @@ TEST(Files, MakeDirectoryCreatesEveryMissingLevel) {
 using FilesDeathTest = testing::Test;
 
 TEST(FilesDeathTest, MakeDirectoryThatFailsQuits) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     vt::TempDir tmp;
     vt::write_file(tmp.sub("file"), "x");
     std::string sep = std::string(1, PLAT_SEP);
@@ -237,7 +237,7 @@ TEST(FilesDeathTest, MakeDirectoryBelowAShare) {
 #endif
 
 TEST(Files, RemoveFileAndDirectory) {
-    vt::TestInstall inst(2);
+    vt::Installation inst(2);
     vt::TempDir tmp;
     std::string file = tmp.sub("a b.txt");
     std::string tree = tmp.sub("t r");
@@ -261,7 +261,7 @@ TEST(Files, RemoveFileAndDirectory) {
 }
 
 TEST(Files, RemoveRefusesOnlyAPathHoldingADoubleQuote) {
-    vt::TestInstall inst(2);
+    vt::Installation inst(2);
     vt::TempDir tmp;
     std::string keep = tmp.sub("keep");
     vt::write_file(keep, "x");
@@ -287,7 +287,7 @@ TEST(Files, RemoveRefusesOnlyAPathHoldingADoubleQuote) {
 }
 
 TEST(Files, RemoveNeedsNoProgram) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     vt::TempDir tmp;
     std::string file = tmp.sub("f.txt");
     std::string tree = tmp.sub("t");

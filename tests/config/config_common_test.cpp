@@ -25,7 +25,7 @@ protected:
         get_print_level();
         initialize_config();
     }
-    vt::TestInstall inst;
+    vt::Installation inst{1};
     vt::TempDir tmp;
 };
 

@@ -27,7 +27,7 @@ protected:
         EXPECT_STREQ(buf, text);  // the given text is not changed
         return r;
     }
-    vt::TestInstall inst;
+    vt::Installation inst{1};
 };
 
 TEST_F(TagChecker, ExpandsKnownVariables) {

@@ -22,7 +22,7 @@ std::string take(char* fresh) {
 std::string cwd() { return vt::fs::current_path().string(); }
 
 TEST(Layout, FoldersDeriveFromTheInstallationFolder) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     const std::string& i = inst.dir();
     std::string before = cwd();
     EXPECT_EQ(std::string(get_install_dir()), i);
@@ -102,7 +102,7 @@ TEST(Layout, StateOfAnInstallationThatCannotBeWrittenIsTheUsers) {
     }
 #endif
     {
-        vt::TestInstall writable;
+        vt::Installation writable(1);
         EXPECT_STREQ(get_user_state_dir(), "");
         EXPECT_EQ(get_user_plugin_dir(), nullptr);
         EXPECT_EQ(std::string(get_target_write_dir()), writable.dir() + sep + "plugins");
@@ -164,7 +164,7 @@ TEST(Ids, Dirname) {
 }
 
 TEST(ScriptFile, NamesANumberInTheTemporaryFolder) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     for (const char* program : {"bat", "BAT", "bAt", "sh", "bash", "", "batch"}) {
         std::string name = get_script_file(program);
         std::string tmp = inst.dir() + PLAT_SEP_STR + "tmp";
@@ -215,14 +215,14 @@ TEST(DataFolder, FallbackIsInTheLocalApplicationDataFolderTheRegistryNames) {
     char path[1025];
     get_old_sdk_data_path(path);
     EXPECT_EQ(std::string(path), std::string(local) + "/zavri-sdk-data");
-    vt::TestInstall inst;  // no sdk.info: the fallback, made absolute (it need not exist)
+    vt::Installation inst(1);  // no sdk.info: the fallback, made absolute (it need not exist)
     EXPECT_EQ(std::string(get_default_sdk_data_path()), std::string(local) + "\\zavri-sdk-data");
 }
 #endif
 
 #ifndef _WIN32  // the POSIX local application-data folder
 TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     vt::TempDir data;
     vt::ScopedEnv xdg("XDG_DATA_HOME", (data.path() + "/x/../xdg/.//").c_str());
     std::string fallback = data.path() + "/xdg/zavri-sdk-data";  // need not exist
@@ -291,7 +291,7 @@ TEST(DataFolder, NamedWithTrailingSeparatorsIsTaken) {
 }
 
 TEST(Layout, ToolPathsAreFullOrBelowTheToolchainsFolder) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     char full[1025];
     char rel_path[] = "gcc-9/bin/gcc";
 #ifdef _WIN32  // full paths carry a drive letter there

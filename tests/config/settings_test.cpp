@@ -19,7 +19,7 @@ std::string take(char* fresh) {
 }
 
 TEST(Settings, DefaultTargetKeepsThePrintLevel) {
-    vt::TestInstall inst(2);
+    vt::Installation inst(2);
     EXPECT_EQ(does_default_target_exist(), 0);
     char empty[] = "", t1[] = "rs_tc", t2[] = "rs_tc2";
     EXPECT_EQ(is_default_target(empty), 1);
@@ -45,7 +45,7 @@ TEST(Settings, DefaultTargetKeepsThePrintLevel) {
 }
 
 TEST(Settings, LoadingTheFile) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     struct {
         const char* content;
         const char* target;
@@ -92,7 +92,7 @@ using SettingsDeathTest = testing::Test;
 
 // Reports raised before the print level is known go to standard error.
 TEST(SettingsDeathTest, UnreadableSettingsFileIsReportedOnStandardError) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     vt::fs::remove(inst.cfg());
     unload_vok_config();
     EXPECT_EXIT(get_print_level(), testing::ExitedWithCode(1),

@@ -51,14 +51,12 @@ std::string action(const std::string& name, const std::string& steps,
 
 // An installation with rootstrap r1, toolchain t1 carrying the given actions,
 // target r1_t1 and a descriptor data.xml to look values up in.
-class Installation {
+class ActionInstall {
 public:
-    explicit Installation(const std::string& actions, const std::string& folder = "install",
-                          int print_level = 2) {
-        root_ = dir_.sub(folder);
-        log_ = dir_.sub("argrec.log");
+    explicit ActionInstall(const std::string& actions, const std::string& folder = "install",
+                           int print_level = 2)
+        : inst_(folder), root_(inst_.dir()), log_(inst_.argrec_log()) {
         std::string plugins = root_ + "/plugins/";
-        vt::write_settings_file(root_, print_level);
         vt::write_file(plugins + "r1.xml",
                        "<extension point=\"rootstrapDefinition\"><rootstrap id=\"r1\" name=\"r1\" "
                        "architecture=\"i386\" supportToolchainType=\"gcc\"/></extension>");
@@ -74,15 +72,12 @@ public:
                        "<item name=\"ids\" value=\"#{TARGET}|#{TOOLCHAIN}|#{ROOTSTRAP}\"/>"
                        "<item name=\"drive\" value=\"C:/x/y\"/>"
                        "</extension>");
-        vt::set_env("ARGREC_LOG", log_.c_str());
-        set_install_base_dir(&root_[0]);
-        unload_vok_config();  // this installation's print level from now on
+        inst_.use(print_level);  // this installation's print level from now on
         vt::load_catalogues(get_plugin_base_dir());
     }
-    ~Installation() {
+    ~ActionInstall() {
         vt::unload_catalogues();
         vt::set_env("ARGREC_LOG", nullptr);
-        unload_vok_config();
     }
 
     struct Run {
@@ -111,7 +106,7 @@ public:
     const std::string& argrec_log() const { return log_; }
 
 private:
-    vt::TempDir dir_;
+    vt::Installation inst_;
     std::string root_;
     std::string log_;
 };
@@ -128,7 +123,7 @@ std::vector<std::string> files_in(const std::string& folder) {
 }
 
 TEST(ArgumentEnvironment, KeysValuesEscapesAndStops) {
-    Installation inst("");
+    ActionInstall inst("");
     struct Case {
         Words args;
         std::vector<std::pair<std::string, std::string>> env;
@@ -273,10 +268,10 @@ TEST(InputWords, EachInputBecomesOneIntactWord) {
     std::string actions;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
         actions += action("case" + std::to_string(i), binary_step(argrec(), cases[i].inputs));
-    Installation inst(actions);
+    ActionInstall inst(actions);
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         SCOPED_TRACE("case" + std::to_string(i));
-        Installation::Run r = inst.run("case" + std::to_string(i), cases[i].args);
+        ActionInstall::Run r = inst.run("case" + std::to_string(i), cases[i].args);
         EXPECT_EQ(r.result, 0);
         ASSERT_EQ(r.runs.size(), 1u) << r.out;
         EXPECT_EQ(r.runs[0], cases[i].words);
@@ -294,7 +289,7 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
     auto step = [&](const std::string& status) {
         return binary_step(exitwith, input("string", status));
     };
-    Installation inst(
+    ActionInstall inst(
         action("pass", step("0") + step("0") + step("0")) +
         action("second", step("0") + step("2") + step("0")) +
         action("unstartable",
@@ -328,7 +323,7 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        Installation::Run r = inst.run(c.action);
+        ActionInstall::Run r = inst.run(c.action);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.runs.size(), c.runs);
         EXPECT_EQ(r.out.find("## Executing Action : " + c.action + "\n"), 0u) << r.out;
@@ -454,7 +449,7 @@ TEST(DryRun, ShowsTheWordsTheProgramReceives) {
 }
 
 TEST(Availability, ActionsByTargetAndToolchain) {
-    Installation inst(action("make", binary_step(argrec(), "")) +
+    ActionInstall inst(action("make", binary_step(argrec(), "")) +
                       action("init", binary_step(argrec(), ""), " predefined=\"YES\"") +
                       action("low", binary_step(argrec(), ""), " predefined=\"yes\""));
     struct Case {
@@ -479,7 +474,7 @@ TEST(Availability, ActionsByTargetAndToolchain) {
     EXPECT_EQ(inst.run("init").runs.size(), 1u);
 
     // Missing actions and targets: -1; only the toolchain level reports.
-    Installation::Run r = inst.run("nope");
+    ActionInstall::Run r = inst.run("nope");
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.out, "");
     testing::internal::CaptureStdout();
@@ -508,13 +503,13 @@ TEST(Availability, ActionsByTargetAndToolchain) {
 }
 
 TEST(ActionIds, PublishedOnlyWhileTheActionRuns) {
-    Installation inst(
+    ActionInstall inst(
         action("ids", binary_step(argrec(), input("tag", "#{TARGET}:target:::toolchainId") +
                                                 input("tag", "data:item:name:ids:value"))));
     char refs[] = "#{TARGET}|#{TOOLCHAIN}|#{ROOTSTRAP}";
     char* before = tag_checker(refs);
     EXPECT_STREQ(before, refs);
-    Installation::Run r = inst.run("ids");
+    ActionInstall::Run r = inst.run("ids");
     ASSERT_EQ(r.runs.size(), 1u);
     EXPECT_EQ(r.runs[0], (Words{"t1", "r1_t1|t1|r1"}));
     char* after = tag_checker(refs);
@@ -527,8 +522,8 @@ TEST(ActionIds, PublishedOnlyWhileTheActionRuns) {
 TEST(Traces, ShownOnlyAtPrintLevelTwo) {
     const std::string steps = binary_step(argrec(), input("string", "-C"));
     for (int level : {1, 2}) {
-        Installation inst(action("make", steps), "install", level);
-        Installation::Run r = inst.run("make");
+        ActionInstall inst(action("make", steps), "install", level);
+        ActionInstall::Run r = inst.run("make");
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.runs.size(), 1u);
         EXPECT_EQ(r.out, level == 1 ? ""
@@ -538,7 +533,7 @@ TEST(Traces, ShownOnlyAtPrintLevelTwo) {
 }
 
 TEST(Scripts, WrittenAsNewFilesEachTime) {
-    Installation inst("");
+    ActionInstall inst("");
     // Line ends as written; Windows stores them as CR LF.
     auto text_of = [](const std::string& path) {
         std::string t = vt::read_file(path);
@@ -561,7 +556,7 @@ TEST(Scripts, WrittenAsNewFilesEachTime) {
 // draw the same one. Take every name of a window of microseconds first, then
 // write scripts inside that window: no taken file may be used or replaced.
 TEST(Scripts, TakenNamesAreNeverReused) {
-    Installation inst("");
+    ActionInstall inst("");
     const std::string tmp = get_tmp_dir();
     auto now_usec = [] {
         long sec = 0, usec = 0;
@@ -600,13 +595,13 @@ TEST(Scripts, ShellStepReceivesQuotedWordsAndLeavesNoFile) {
     vt::TempDir bin;
     const std::string spaced_sh = bin.sub("my sh");
     vt::fs::create_symlink("/bin/sh", spaced_sh);
-    Installation inst(action("sh", script_step("/bin/sh", text,
+    ActionInstall inst(action("sh", script_step("/bin/sh", text,
                                                input("string", "a b") + input("variable", "opt") +
                                                    input("tag", "data:item:name:drive:value"))) +
                           action("fail", script_step(spaced_sh, "exit 3", "")) +
                           action("bat", script_step("Bat", "echo x", input("string", "-v"))),
                       "Program Files");
-    Installation::Run r = inst.run("sh", {"-opt=say \"hi\" $HOME"});
+    ActionInstall::Run r = inst.run("sh", {"-opt=say \"hi\" $HOME"});
     EXPECT_EQ(r.result, 0) << r.out;
     ASSERT_EQ(r.runs.size(), 1u) << r.out;
     // Drive paths take the shell's form inside a shell script.
@@ -637,8 +632,8 @@ TEST(Steps, LongProgramPathRuns) {
     std::string program = VOK_HELPER_DIR;
     while (program.size() < 3000) program += "/.";
     program += "/argrec";
-    Installation inst(action("long", binary_step(program, input("string", "x"))));
-    Installation::Run r = inst.run("long");
+    ActionInstall inst(action("long", binary_step(program, input("string", "x"))));
+    ActionInstall::Run r = inst.run("long");
     EXPECT_EQ(r.result, 0);
     ASSERT_EQ(r.runs.size(), 1u);
     EXPECT_EQ(r.runs[0], Words{"x"});
@@ -649,11 +644,11 @@ TEST(Steps, LongProgramPathRuns) {
 // Batch steps through the command processor, which exists only on Windows;
 // the installation folder holds a blank, as under "Program Files".
 TEST(Scripts, BatchStepRunsThroughTheCommandProcessorAndLeavesNoFile) {
-    Installation inst(action("bat", script_step("Bat", "@\"" + argrec() + "\" %*\n@exit /b %errorlevel%",
+    ActionInstall inst(action("bat", script_step("Bat", "@\"" + argrec() + "\" %*\n@exit /b %errorlevel%",
                                                 input("string", "a b") + input("string", "-v"))),
                       "Program Files");
     vt::ScopedEnv status("ARGREC_STATUS", "4");
-    Installation::Run r = inst.run("bat");
+    ActionInstall::Run r = inst.run("bat");
     EXPECT_EQ(r.result, 4) << r.out;
     ASSERT_EQ(r.runs.size(), 1u) << r.out;
     EXPECT_EQ(r.runs[0], (Words{"a b", "-v"}));
@@ -683,12 +678,12 @@ TEST(Scripts, BatchStepReceivesEveryWordWhole) {
     vt::TempDir logs;
     const std::string log = logs.sub("bat.log");
     vt::ScopedEnv env("BATREC_LOG", log.c_str());
-    Installation inst(action("bat", script_step("bat", batch_recorder(),
+    ActionInstall inst(action("bat", script_step("bat", batch_recorder(),
                                                 input("string", "a b") + input("string", "x&y|z^w<v>u(t)!") +
                                                     input("string", "C:\\out dir\\") + input("string", "") +
                                                     input("variable", "dir") + input("string", "end\\\\"))),
                       "R&D");
-    Installation::Run r = inst.run("bat", {"-dir=C:\\My Project\\Debug\\"});
+    ActionInstall::Run r = inst.run("bat", {"-dir=C:\\My Project\\Debug\\"});
     EXPECT_EQ(r.result, 0) << r.out;
     EXPECT_EQ(read_batch_log(log),
               "VOKW1=a b\nVOKW2=x&y|z^w<v>u(t)!\nVOKW3=C:\\out dir\\\nVOKW5=C:\\My Project\\Debug\\\n"
@@ -708,17 +703,17 @@ TEST(Steps, ProgramPathWithABlankStartsThatProgram) {
     vt::fs::copy_file(argrec(), program + suffix);
     // The program Windows would try first for the unquoted path.
     vt::fs::copy_file(argrec(), tools.sub("My") + suffix);
-    Installation inst(action("written", binary_step(program + suffix, input("string", "x"))) +
+    ActionInstall inst(action("written", binary_step(program + suffix, input("string", "x"))) +
                       action("bare", binary_step(program, input("string", "y"))) +
                       action("quoted", binary_step("\"" + program + suffix + "\"", input("string", "z"))));
     for (const auto& c : {std::make_pair("written", "x"), std::make_pair("bare", "y"), std::make_pair("quoted", "z")}) {
         SCOPED_TRACE(c.first);
-        Installation::Run r = inst.run(c.first);
+        ActionInstall::Run r = inst.run(c.first);
         EXPECT_EQ(r.result, 0) << r.out;
         ASSERT_EQ(r.runs.size(), 1u) << r.out;
         EXPECT_EQ(r.runs[0], Words{c.second});
     }
-    Installation::Run r = inst.run("written");
+    ActionInstall::Run r = inst.run("written");
     EXPECT_NE(r.out.find("CMD : " + program + suffix + " \"x\"\n"), std::string::npos) << r.out;
 }
 

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Registry : public vt::Installation {
+class Registry : public vt::CatalogueTest {
 protected:
     // Ids of the descriptors registered under one extension point, in order.
     std::vector<std::string> ids_of(const char* point) {
@@ -54,7 +54,7 @@ TEST_F(Registry, TakesOnlyParsableXmlFilesWithAnExtensionPoint) {
 }
 
 TEST_F(Registry, MissingFolderLeavesRegistryEmpty) {
-    std::string missing = root.sub("nowhere");
+    std::string missing = (vt::fs::path(inst.dir()) / "nowhere").make_preferred().string();
     initialize_plugins(missing.data());
     EXPECT_EQ(get_plugin_list("p"), nullptr);
     EXPECT_EQ(take(search_tag("a", "extension", NULL, NULL, "point")), std::nullopt);
@@ -66,7 +66,7 @@ TEST_F(Registry, SkipsPathsBeyondTheBufferLimit) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows file functions stop at 260 characters, below the limit checked here";
 #endif
-    std::string dir = root.path();
+    std::string dir = inst.dir();
     while (dir.size() < 900) dir += PLAT_SEP_STR + std::string(100, 'd');
     fs::create_directories(dir);
     vt::write_file(dir + PLAT_SEP_STR + "short.xml", "<extension point=\"p\"/>");
