@@ -58,6 +58,14 @@ private:
     std::string path_;
 };
 
+// The text of a fresh copy from the library, which is then freed; "<null>"
+// for NULL.
+inline std::string take_text(char* fresh) {
+    std::string s = fresh ? fresh : "<null>";
+    std::free(fresh);
+    return s;
+}
+
 inline void write_file(const std::string& path, const std::string& content) {
     fs::path p = u8(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path());

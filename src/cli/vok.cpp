@@ -12,6 +12,7 @@
 #include "catalogue/toolchain.h"
 #include "cli/catalogue_json.h"
 #include "cli/completion.h"
+#include "cli/startup.h"
 #include "cli/suggestion.h"
 #include "common/output.h"
 #include "common/vok_error.h"
@@ -325,12 +326,7 @@ int main(int argc, char** argv) {
     // The shells read a completion's output line by line: nothing but the
     // candidates may reach it, not even a warning of start-up.
     if (argc >= 2 && is_word(argv[1], "__complete")) set_print_level_provider(no_levelled_output);
-    initialize_vok_configuration();
-    initialize_plugins(get_plugin_base_dir());
-    initialize_user_plugins(get_user_plugin_dir());
-    initialize_rootstrap_mgt();
-    initialize_toolchain_mgt();
-    initialize_target_mgt();
+    start_up_commands();
 
     if (argc < 2) print_usage(USAGE_ALL);
     const char* cmd = argv[1];

@@ -17,6 +17,7 @@
 #include "cli/inspection.h"
 #include "cli/make_options.h"
 #include "cli/resolution.h"
+#include "cli/startup.h"
 #include "common/text.h"
 #include "config/layout.h"
 #include "config/settings.h"
@@ -99,12 +100,7 @@ int main(int argc, char** argv) {
     char* ptarget_id = NULL;
     int ret = -1;
 
-    initialize_vok_configuration();
-    initialize_plugins(get_plugin_base_dir());
-    initialize_user_plugins(get_user_plugin_dir());
-    initialize_rootstrap_mgt();
-    initialize_toolchain_mgt();
-    initialize_target_mgt();
+    start_up_commands();
 
     // In the order of the option table.
     char* const fields[MAKE_VALUE_OPTION_COUNT] = {

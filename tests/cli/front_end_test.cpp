@@ -30,13 +30,6 @@ using Words = std::vector<std::string>;
 
 char* w(const std::string& s) { return const_cast<char*>(s.c_str()); }
 
-// A fresh copy's text, then the copy released; "<null>" for NULL.
-std::string take(char* p) {
-    std::string s = p ? p : "<null>";
-    free(p);
-    return s;
-}
-
 std::string cwd() {
     char buf[4096] = {0};
     plat_getcwd(buf, sizeof buf);
@@ -97,8 +90,8 @@ TEST_F(Project, NameAndVersionFromTheManifest) {
         vt::fs::remove(path);
         if (!c.xml.empty()) manifest(c.xml);
         CaptureStdout();
-        std::string name = take(get_project_name(w(proj)));
-        std::string version = take(get_project_version(w(proj)));
+        std::string name = vt::take_text(get_project_name(w(proj)));
+        std::string version = vt::take_text(get_project_version(w(proj)));
         EXPECT_EQ(GetCapturedStdout(), c.out);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(version, c.version);
@@ -113,9 +106,9 @@ TEST_F(Project, ApplicationIdFromTheReferenceProjectWhenGiven) {
     manifest(vt::manifest_xml("own"));
     std::string ref = tmp.sub("ws/ref");
     vt::write_file(ref + "/zavri-manifest.xml", vt::manifest_xml("referenced"));
-    EXPECT_EQ(take(get_appid(w(proj), w(ref))), "referenced");
-    EXPECT_EQ(take(get_appid(w(proj), w(""))), "own");
-    EXPECT_EQ(take(get_appid(w(proj), nullptr)), "own");
+    EXPECT_EQ(vt::take_text(get_appid(w(proj), w(ref))), "referenced");
+    EXPECT_EQ(vt::take_text(get_appid(w(proj), w(""))), "own");
+    EXPECT_EQ(vt::take_text(get_appid(w(proj), nullptr)), "own");
 
     CaptureStdout();
     EXPECT_EQ(get_appid(w(proj), w(tmp.sub("ws/none"))), nullptr);
@@ -150,7 +143,7 @@ TEST_F(Project, UnitTestProjectNamesTheProjectBesideIt) {
         vt::fs::remove(proj + "/unittest.xml");
         if (!c.xml.empty()) vt::write_file(proj + "/unittest.xml", c.xml);
         CaptureStdout();
-        EXPECT_EQ(take(get_unittest_proj_path(w(proj))), c.result);
+        EXPECT_EQ(vt::take_text(get_unittest_proj_path(w(proj))), c.result);
         EXPECT_EQ(GetCapturedStdout(), c.out);
     }
 }
@@ -164,14 +157,14 @@ TEST_F(Project, FoldersAreAbsoluteAndTheWorkingDirectoryStays) {
     ASSERT_EQ(plat_chdir(debug.c_str()), 0);
     std::string here = cwd();
 
-    EXPECT_EQ(take(get_project_path(w(here))), vt::fs::path(proj).make_preferred().string());
+    EXPECT_EQ(vt::take_text(get_project_path(w(here))), vt::fs::path(proj).make_preferred().string());
     set_install_base_dir(w(install));
-    EXPECT_EQ(take(get_sdk_path(w(here))), tmp.sub("sdk"));
+    EXPECT_EQ(vt::take_text(get_sdk_path(w(here))), tmp.sub("sdk"));
     // Folders that cannot be entered still give the folder asked for.
     set_install_base_dir(w(tmp.sub("gone/tools/vok-cli")));
-    EXPECT_EQ(take(get_sdk_path(w(here))), tmp.sub("gone"));
+    EXPECT_EQ(vt::take_text(get_sdk_path(w(here))), tmp.sub("gone"));
     std::string missing = tmp.sub("none/Debug");
-    EXPECT_EQ(take(get_project_path(w(missing))), tmp.sub("none"));
+    EXPECT_EQ(vt::take_text(get_project_path(w(missing))), tmp.sub("none"));
     EXPECT_EQ(cwd(), here);
     plat_chdir(before.c_str());
 }
@@ -366,8 +359,8 @@ TEST_F(Resolution, PicksTheMatchingPairAndCreatesItsTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CaptureStdout();
-        std::string got = c.root_id ? take(get_target_by_root_id(w(c.root_id), w("i386"), w(c.tool), w(c.type)))
-                                    : take(get_target(w(c.name), w(c.version), w("i386"), w(c.tool), w(c.type)));
+        std::string got = c.root_id ? vt::take_text(get_target_by_root_id(w(c.root_id), w("i386"), w(c.tool), w(c.type)))
+                                    : vt::take_text(get_target(w(c.name), w(c.version), w("i386"), w(c.tool), w(c.type)));
         std::string out = GetCapturedStdout();
         EXPECT_EQ(got, c.target);
         EXPECT_EQ(out, c.out.empty() ? "Info: Target has created. [" + c.target + "]\n" : c.out);
@@ -377,8 +370,8 @@ TEST_F(Resolution, PicksTheMatchingPairAndCreatesItsTarget) {
             // Found on the next request, without a notice.
             CaptureStdout();
             std::string again = c.root_id
-                                    ? take(get_target_by_root_id(w(c.root_id), w("i386"), w(c.tool), w(c.type)))
-                                    : take(get_target(w(c.name), w(c.version), w("i386"), w(c.tool), w(c.type)));
+                                    ? vt::take_text(get_target_by_root_id(w(c.root_id), w("i386"), w(c.tool), w(c.type)))
+                                    : vt::take_text(get_target(w(c.name), w(c.version), w("i386"), w(c.tool), w(c.type)));
             EXPECT_EQ(GetCapturedStdout(), "");
             EXPECT_EQ(again, c.target);
         }
@@ -401,7 +394,7 @@ TEST_F(Resolution, FirstCandidatesInCatalogueOrderWithoutGoingBack) {
 
     // Only the first toolchain is tried: with llvm first, no rootstrap fits.
     CaptureStdout();
-    std::string got = take(get_target(w(""), w("2.4"), w("i386"), w("T"), w(APP)));
+    std::string got = vt::take_text(get_target(w(""), w("2.4"), w("i386"), w("T"), w(APP)));
     std::string out = GetCapturedStdout();
     if (tools[0] == "t_one") {
         EXPECT_EQ(got, gcc_roots[0] + "_t_one");

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string take(char* fresh) {
-    std::string s = fresh ? fresh : "<null>";
-    std::free(fresh);
-    return s;
-}
-
 TEST(Text, Trim) {
     struct {
         const char* in;
@@ -52,7 +46,7 @@ TEST(Text, ReplaceAll) {
         snprintf(s, sizeof s, "%s", c.s);
         char* r = replaceAll(s, c.olds, c.news);
         ASSERT_NE(r, s) << c.s;
-        EXPECT_EQ(take(r), c.want) << c.s << " / " << c.olds;
+        EXPECT_EQ(vt::take_text(r), c.want) << c.s << " / " << c.olds;
     }
     char same[] = "abc";
     EXPECT_EQ(replaceAll(same, "", "x"), same);
@@ -88,8 +82,8 @@ TEST(Paths, CutsAndConversions) {
         EXPECT_STREQ(out, c.no_ext) << c.in;
         EXPECT_EQ(get_base_dir(in, out), 0);
         EXPECT_STREQ(out, c.base) << c.in;
-        EXPECT_EQ(take(get_unix_path(in)), c.unix_form) << c.in;
-        EXPECT_EQ(take(get_msys_compat_path(in)), c.msys_form) << c.in;
+        EXPECT_EQ(vt::take_text(get_unix_path(in)), c.unix_form) << c.in;
+        EXPECT_EQ(vt::take_text(get_msys_compat_path(in)), c.msys_form) << c.in;
         EXPECT_EQ(is_msys_compat_path(in), c.msys_compat) << c.in;
         EXPECT_STREQ(in, c.in);
     }
@@ -98,8 +92,8 @@ TEST(Paths, CutsAndConversions) {
 TEST(Paths, OverlongInputsUseTheirFirst1024Characters) {
     std::string lng = "C:\\" + std::string(1100, 'a');
     std::string first = lng.substr(0, 1024);
-    EXPECT_EQ(take(get_msys_compat_path(&lng[0])), "C:/" + first.substr(3));
-    EXPECT_EQ(take(get_unix_path(lng.c_str())), "/C/" + first.substr(3));
+    EXPECT_EQ(vt::take_text(get_msys_compat_path(&lng[0])), "C:/" + first.substr(3));
+    EXPECT_EQ(vt::take_text(get_unix_path(lng.c_str())), "/C/" + first.substr(3));
     char out[1025];
     get_base_dir(&lng[0], out);
     EXPECT_EQ(std::string(out), first);

@@ -12,18 +12,12 @@
 
 namespace {
 
-std::string take(char* fresh) {
-    std::string s = fresh ? fresh : "<null>";
-    std::free(fresh);
-    return s;
-}
-
 class TagChecker : public testing::Test {
 protected:
     std::string expand(const char* text) {
         char buf[4096];
         snprintf(buf, sizeof buf, "%s", text);
-        std::string r = take(tag_checker(buf));
+        std::string r = vt::take_text(tag_checker(buf));
         EXPECT_STREQ(buf, text);  // the given text is not changed
         return r;
     }

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string take(char* fresh) {
-    std::string s = fresh ? fresh : "<null>";
-    std::free(fresh);
-    return s;
-}
-
 std::string cwd() { return vt::fs::current_path().string(); }
 
 TEST(Layout, FoldersDeriveFromTheInstallationFolder) {
@@ -159,7 +153,7 @@ TEST(Ids, Dirname) {
     for (const auto& c : cases) {
         char n[32];
         snprintf(n, sizeof n, "%s", c.name);
-        EXPECT_EQ(take(dirname(n)), c.want) << c.name;
+        EXPECT_EQ(vt::take_text(dirname(n)), c.want) << c.name;
     }
 }
 

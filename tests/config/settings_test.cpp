@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string take(char* fresh) {
-    std::string s = fresh ? fresh : "<null>";
-    std::free(fresh);
-    return s;
-}
-
 TEST(Settings, DefaultTargetKeepsThePrintLevel) {
     vt::Installation inst(2);
     EXPECT_EQ(does_default_target_exist(), 0);
@@ -114,11 +108,11 @@ TEST(Ids, StringPartsAndTargetIds) {
         char src[32], delim[8];
         snprintf(src, sizeof src, "%s", c.src);
         snprintf(delim, sizeof delim, "%s", c.delim);
-        EXPECT_EQ(take(get_string_part(src, delim, c.index)), c.want) << c.src << " " << c.index;
+        EXPECT_EQ(vt::take_text(get_string_part(src, delim, c.index)), c.want) << c.src << " " << c.index;
     }
     std::string lng(600, 'x');
     char delim[] = "_";
-    EXPECT_EQ(take(get_string_part(&lng[0], delim, 0)), std::string(512, 'x'));
+    EXPECT_EQ(vt::take_text(get_string_part(&lng[0], delim, 0)), std::string(512, 'x'));
 
     struct {
         const char* target;
@@ -130,8 +124,8 @@ TEST(Ids, StringPartsAndTargetIds) {
     for (const auto& c : ids) {
         char t[32];
         snprintf(t, sizeof t, "%s", c.target);
-        EXPECT_EQ(take(get_rootstrap_id_from_target_id(t)), c.rootstrap) << c.target;
-        EXPECT_EQ(take(get_toolchain_id_from_target_id(t)), c.toolchain) << c.target;
+        EXPECT_EQ(vt::take_text(get_rootstrap_id_from_target_id(t)), c.rootstrap) << c.target;
+        EXPECT_EQ(vt::take_text(get_toolchain_id_from_target_id(t)), c.toolchain) << c.target;
     }
 }
 
