@@ -217,7 +217,7 @@ TEST(FilesDeathTest, MakeDirectoryThatFailsQuits) {
 // in the working folder; no share answers under wine, so the first level
 // fails and is named.
 TEST(FilesDeathTest, MakeDirectoryBelowAShare) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     vt::TempDir tmp;
     char before[1025];
     snprintf(before, sizeof before, "%s", get_current_path());

@@ -274,7 +274,7 @@ TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
 // A data folder named with a separator at its end, as a user may well write
 // it, is taken (the C runtime's _stat refused it on Windows).
 TEST(DataFolder, NamedWithTrailingSeparatorsIsTaken) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     vt::TempDir data;
     const std::string d = data.sub("Zavri SDK Data");
     vt::fs::create_directories(d);

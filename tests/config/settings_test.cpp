@@ -65,7 +65,7 @@ TEST(Settings, LoadingTheFile) {
 // Each rewrite reads the file anew under its lock: what another process
 // wrote since this one loaded the settings stays.
 TEST(Settings, RewritesKeepWhatOthersWroteMeanwhile) {
-    vt::TestInstall inst(2);
+    vt::Installation inst(2);
     EXPECT_EQ(get_print_level(), 2);
     const std::string& eol = vt::text_eol;
     vt::write_file(inst.cfg(), "VOK_DEFAULT_TARGET=a\nVOK_PRINT_LEVEL=2\nOTHER=x\n");
@@ -135,7 +135,7 @@ namespace {
 
 // A rewrite waits for the settings file's lock, and gives up naming it.
 TEST(SettingsDeathTest, HeldLockEndsTheRewriteNamingIt) {
-    vt::TestInstall inst;
+    vt::Installation inst(1);
     EXPECT_EQ(get_print_level(), 1);
     const std::string lock_path = inst.cfg() + ".lock";
     std::string why;
