@@ -358,7 +358,7 @@ std::string shown_line(const std::string& out, const std::string& label, size_t 
 // file or temporary folder appears, and a failing step does not stop the rest.
 TEST(DryRun, ShowsEveryStepAndRunsAndWritesNothing) {
     const std::string exitwith = vt::helper_path("exitwith");
-    Installation inst(action("all", binary_step(argrec(), input("string", "a b") + input("variable", "opt") +
+    ActionInstall inst(action("all", binary_step(argrec(), input("string", "a b") + input("variable", "opt") +
                                                              input("tag", "data:item:name:ids:value")) +
                                         binary_step(exitwith, input("string", "3")) +
                                         script_step("/bin/sh", "echo \"$1\"", input("string", "x")) +
@@ -367,7 +367,7 @@ TEST(DryRun, ShowsEveryStepAndRunsAndWritesNothing) {
                                                binary_step(argrec(), "")),
                       "install", 1);
     DryRun dry;
-    Installation::Run r = inst.run("all", {"-opt=it's"});
+    ActionInstall::Run r = inst.run("all", {"-opt=it's"});
     EXPECT_EQ(r.result, 0) << r.out;
     EXPECT_TRUE(r.runs.empty());
     EXPECT_FALSE(vt::exists(inst.tmp_dir()));
@@ -417,15 +417,15 @@ TEST(DryRun, ShowsEveryStepAndRunsAndWritesNothing) {
 // cmd.exe line through the command processor's carets and the argument
 // rules, and its POSIX shell line run by /bin/sh itself.
 TEST(DryRun, ShowsTheWordsTheProgramReceives) {
-    Installation inst(action("tricky", binary_step(argrec(), input("variable", "a") + input("variable", "b") +
+    ActionInstall inst(action("tricky", binary_step(argrec(), input("variable", "a") + input("variable", "b") +
                                                                  input("string", "") + input("variable", "q") +
                                                                  input("string", "C:\\dir\\ x\\"))),
                       "install", 1);
     const Words args = {"-a=say \"hi\" & <bye> | (x) %PATH% !x! ^", "-b=$(touch pwned) `id` *",
                         "-q=\"a\\:22b\""};
-    Installation::Run real = inst.run("tricky", args);
+    ActionInstall::Run real = inst.run("tricky", args);
     ASSERT_EQ(1u, real.runs.size()) << real.out;
-    Installation::Run dry;
+    ActionInstall::Run dry;
     {
         DryRun on;
         dry = inst.run("tricky", args);
