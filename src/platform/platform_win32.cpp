@@ -270,9 +270,12 @@ static HANDLE start_process(const char* cmdline, HANDLE std_out, DWORD* err) {
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION pi;
-    if (!CreateProcessW(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
+    // Under load wine's CreateProcess now and then fails with an internal
+    // error having started nothing; a second try is then safe.
+    for (int attempt = 0;; ++attempt) {
+        if (CreateProcessW(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) break;
         *err = GetLastError();
-        return NULL;
+        if (*err != ERROR_INTERNAL_ERROR || attempt == 2) return NULL;
     }
     CloseHandle(pi.hThread);
     return pi.hProcess;
