@@ -3,6 +3,7 @@
 #ifndef VOK_TEST_UTIL_H
 #define VOK_TEST_UTIL_H
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,23 @@ inline void stdout_to_stderr() {
 #else
     dup2(2, 1);
 #endif
+}
+
+// A batch script that writes what it received as %~1 .. %~9 to the file
+// named by BATREC_LOG, one "VOKWn=word" line each; an empty word leaves no
+// line. (set prints a value as it is, whatever characters it holds; the file
+// is in the ANSI code page.)
+inline std::string batch_recorder() {
+    std::string text = "@echo off\n";
+    for (int i = 1; i <= 9; ++i) text += "set \"VOKW" + std::to_string(i) + "=%~" + std::to_string(i) + "\"\n";
+    return text + ">>\"%BATREC_LOG%\" set VOKW";
+}
+
+// What batch_recorder wrote, with plain line ends.
+inline std::string read_batch_log(const std::string& log) {
+    std::string s = read_file(log);
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
 }
 
 // Reads the log of the argrec helper: one entry per run, each the list of

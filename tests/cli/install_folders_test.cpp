@@ -23,16 +23,6 @@ using Words = std::vector<std::string>;
 const char kSpecials[] = "x&y|z^w<v>u(t)";
 const char kTrailingBackslash[] = "C:\\out dir\\";
 
-#ifdef _WIN32
-// A batch script that writes what it received as %~1 .. %~9 to the file
-// named by BATREC_LOG, one "VOKWn=word" line each (set prints a value as it
-// is, whatever it holds; the file is in the ANSI code page).
-std::string batch_recorder() {
-    std::string text = "@echo off\n";
-    for (int i = 1; i <= 9; ++i) text += "set \"VOKW" + std::to_string(i) + "=%~" + std::to_string(i) + "\"\n";
-    return text + ">>\"%BATREC_LOG%\" set VOKW";
-}
-#endif
 
 std::string input(const std::string& type, const std::string& value) {
     return "<input" + vt::xml_attrs({{"type", type}, {"value", value}}) + "/>";
@@ -53,7 +43,7 @@ std::string make_action() {
     steps += "<execute script=\"bat\"><script>" +
              vt::xml_escape("@\"" + vt::helper_path("argrec") + "\" \"%~1\" \"%~2\"") + "</script>" +
              input("variable", "cliprojpath") + input("variable", "clisdkpath") + "</execute>";
-    steps += "<execute script=\"BAT\"><script>" + vt::xml_escape(batch_recorder()) + "</script>" +
+    steps += "<execute script=\"BAT\"><script>" + vt::xml_escape(vt::batch_recorder()) + "</script>" +
              input("string", "a b") + input("string", kSpecials) + input("string", kTrailingBackslash) +
              input("string", "") + input("variable", "clibuildconfig") + "</execute>";
 #endif
@@ -111,8 +101,7 @@ TEST_P(InstallFolders, BuildReachesEveryStepWithItsWordsWhole) {
     ASSERT_EQ(2u, runs.size()) << r.out;
     EXPECT_EQ(binary, runs[0]);
     EXPECT_EQ((Words{proj, inst_.sdk_root()}), runs[1]);
-    std::string batch = vt::read_file(batrec_log_);
-    batch.erase(std::remove(batch.begin(), batch.end(), '\r'), batch.end());
+    std::string batch = vt::read_batch_log(batrec_log_);
     EXPECT_EQ("VOKW1=a b\nVOKW2=" + std::string(kSpecials) + "\nVOKW3=" + kTrailingBackslash + "\nVOKW5=Debug\n",
               batch);
 #else

@@ -656,21 +656,6 @@ TEST(Scripts, BatchStepRunsThroughTheCommandProcessorAndLeavesNoFile) {
     EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
 }
 
-// A batch script that writes what it received as %~1 .. %~9 to the file
-// named by BATREC_LOG, one "VOKWn=word" line each; an empty word leaves no
-// line. (set prints a value as it is, whatever characters it holds.)
-std::string batch_recorder() {
-    std::string text = "@echo off\n";
-    for (int i = 1; i <= 9; ++i) text += "set \"VOKW" + std::to_string(i) + "=%~" + std::to_string(i) + "\"\n";
-    return text + ">>\"%BATREC_LOG%\" set VOKW";
-}
-
-std::string read_batch_log(const std::string& log) {
-    std::string s = vt::read_file(log);
-    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-    return s;
-}
-
 // Each word reaches a batch script whole, backslashes as they stand, from an
 // installation folder holding & (which the command processor would take for
 // the end of a command outside quotes).
@@ -678,14 +663,14 @@ TEST(Scripts, BatchStepReceivesEveryWordWhole) {
     vt::TempDir logs;
     const std::string log = logs.sub("bat.log");
     vt::ScopedEnv env("BATREC_LOG", log.c_str());
-    ActionInstall inst(action("bat", script_step("bat", batch_recorder(),
+    ActionInstall inst(action("bat", script_step("bat", vt::batch_recorder(),
                                                 input("string", "a b") + input("string", "x&y|z^w<v>u(t)!") +
                                                     input("string", "C:\\out dir\\") + input("string", "") +
                                                     input("variable", "dir") + input("string", "end\\\\"))),
                       "R&D");
     ActionInstall::Run r = inst.run("bat", {"-dir=C:\\My Project\\Debug\\"});
     EXPECT_EQ(r.result, 0) << r.out;
-    EXPECT_EQ(read_batch_log(log),
+    EXPECT_EQ(vt::read_batch_log(log),
               "VOKW1=a b\nVOKW2=x&y|z^w<v>u(t)!\nVOKW3=C:\\out dir\\\nVOKW5=C:\\My Project\\Debug\\\n"
               "VOKW6=end\\\\\n");
     EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
