@@ -95,6 +95,8 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     make llvm gcc-arm-linux-gnueabi g++-arm-linux-gnueabi libc6-dev-armel-cross
                     qemu-user
                     # the completion tests' shells and terminal
-                    bash-completion zsh tmux)
+                    bash-completion zsh tmux
+                    # the compilation database and the tool that reads it in its test
+                    bear clang-tidy)
 # building the Debian package (scripts/package) and reading its manual pages
 VOK_PACKAGE_PACKAGES=(dpkg-dev lintian man-db)

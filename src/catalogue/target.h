@@ -47,6 +47,11 @@ int is_valid_target_name(const char* target_id);
 // anything else (a rootstrap, a toolchain, another pairing), which is
 // never written over or shadowed; get_create_target_error then says why.
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
+// For a dry run: the new target as create_new_target would add it to the
+// catalogue and the registry, with its descriptor made only in memory (under
+// the path the file would have): nothing is written. 0, or -1 with
+// get_create_target_error saying why.
+int stage_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
 // The reason of the last failed create_new_target, as one sentence naming
 // the target and the file (module storage).
 const char* get_create_target_error(void);
@@ -76,6 +81,7 @@ target* load_target_from_plugin(plugin* p);
 int is_target_predefined_action_available(const char* target_id, const char* action_name);
 int is_target_action_available(const char* target_id, const char* action_cmd);
 int execute_target_action(const char* target_id, const char* action_cmd, string_list* arguments);
+
 void print_target_action_variables(const char* target_id, const char* action_name);
 void print_target_action_list(const char* target_id);
 

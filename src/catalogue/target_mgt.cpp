@@ -119,14 +119,8 @@ static bool target_descriptor_path(const char* id, char (&path)[TARGET_PATH_SIZE
     return n >= 0 && n < static_cast<int>(sizeof path);
 }
 
-// Writes the descriptor of t and reads it back. A file that was not saved
-// gives no plugin, even when an older file of that name is still there.
-plugin* create_target_plugin(target* t, std::string* why) {
-    char path[TARGET_PATH_SIZE];
-    if (!t || !target_descriptor_path(t->id, path)) {
-        if (why) *why = "the id cannot name a file";
-        return NULL;
-    }
+// The descriptor document of t, in memory; NULL with the reason in *why.
+static plugin_doc* make_target_doc(target* t, std::string* why) {
     // The document outlives its writer.
     owned_plugin_doc doc;
     owned_plugin_writer writer;
@@ -152,11 +146,27 @@ plugin* create_target_plugin(target* t, std::string* why) {
     written |= end_write_doc(writer.get());
     writer.reset();
     // Every call gives a byte count or -1: any -1 leaves the sign bit set.
+    if (written < 0) {
+        if (why) *why = "the document could not be made";
+        return NULL;
+    }
+    return doc.release();
+}
+
+// Writes the descriptor of t and reads it back. A file that was not saved
+// gives no plugin, even when an older file of that name is still there.
+plugin* create_target_plugin(target* t, std::string* why) {
+    char path[TARGET_PATH_SIZE];
+    if (!t || !target_descriptor_path(t->id, path)) {
+        if (why) *why = "the id cannot name a file";
+        return NULL;
+    }
     std::string reason;
-    int saved = written < 0 ? -1 : save_doc_file(doc.get(), path, &reason);
+    owned_plugin_doc doc(make_target_doc(t, &reason));
+    int saved = doc ? save_doc_file(doc.get(), path, &reason) : -1;
     doc.reset();
     if (saved < 0) {
-        if (why) *why = std::string("cannot write ") + path + ": " + (written < 0 ? "the document could not be made" : reason);
+        if (why) *why = std::string("cannot write ") + path + ": " + reason;
         return NULL;
     }
     plugin* p = create_plugin(path);
@@ -381,4 +391,28 @@ int is_own_target(const char* target_id) {
     int own = id != NULL;
     free(id);
     return own;
+}
+
+int stage_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
+    create_target_error.clear();
+    char path[TARGET_PATH_SIZE];
+    if (!target_id || is_target_available(target_id) || !target_descriptor_path(target_id, path)) {
+        create_target_error = std::string("Target \"") + (target_id ? target_id : "(null)") +
+                              "\" is not created: the id cannot name a file.";
+        return -1;
+    }
+    target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
+    std::string why;
+    plugin_doc* doc = make_target_doc(t, &why);
+    // Under the name a run's folder listing gives the file it writes.
+    std::string listed = std::string(get_target_write_dir()) + PLAT_SEP + target_id + ".xml";
+    plugin* p = doc ? create_plugin_from_doc(listed.c_str(), doc) : NULL;
+    if (!p) {
+        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
+        remove_target(t);
+        return -1;
+    }
+    add_new_plugin(p);
+    link_target(t);
+    return 0;
 }

@@ -36,3 +36,10 @@ int compose_make_command(char* cmd, size_t size, const char* install_dir, const 
     memcpy(cmd, line.c_str(), line.size() + 1);
     return 0;
 }
+
+int wrap_in_bear(char* cmd, size_t size, const char* database_path) {
+    std::string line = "bear --output " + plat_quote_word(database_path) + " -- " + cmd;
+    if (line.size() > size - 1) return -1;
+    memcpy(cmd, line.c_str(), line.size() + 1);
+    return 0;
+}

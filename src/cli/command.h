@@ -26,4 +26,10 @@ int compose_make_command(char* cmd, size_t size, const char* install_dir, const 
 // form of an argument value, which has a meaning of its own.
 std::string join_make_options(const std::vector<std::string>& words);
 
+// The build command in cmd (size bytes) run under bear, which writes to
+// database_path the compilation database of every compiler the build starts:
+// "bear --output <path> --" goes before it. 0; -1 when the command would not
+// fit size - 1 characters, and cmd is unchanged.
+int wrap_in_bear(char* cmd, size_t size, const char* database_path);
+
 #endif

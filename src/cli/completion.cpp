@@ -3,6 +3,7 @@
 // narrowed by the values already typed.
 #include "cli/completion.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -12,8 +13,8 @@
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "cli/combinations.h"
 #include "cli/make_options.h"
-#include "cli/resolution.h"
 
 namespace {
 
@@ -62,19 +63,6 @@ void offer_rootstrap_ids(candidates* c, const std::string& arch, const std::stri
         if (matches(r->architecture, arch) && matches(r->support_toolchain_type, supported)) offer(c, r->id);
 }
 
-const char* project_type_of(toolchain* t) {
-    for (toolchain_property* p = t->property_list; p; p = p->next)
-        if (p->key && strcmp(p->key, "PROJECT_TYPE") == 0) return p->value;
-    return nullptr;
-}
-
-// The project type a PROJECT_TYPE key stands for, or "" for another key.
-std::string project_type_word(const char* key) {
-    const std::string prefix = std::string(CLI_ARTEFACT_TYPE_PREFIX) + ".";
-    if (!key || strncmp(key, prefix.c_str(), prefix.size()) != 0) return "";
-    return key + prefix.size();
-}
-
 // The value of a vok_make option, narrowed by the other values typed: the
 // toolchains by architecture, name and project type, the rootstraps by
 // architecture, version and name, as target resolution matches them.
@@ -82,7 +70,6 @@ void complete_make_value(candidates* c, int option, const std::string* given) {
     const std::string& arch = given[MAKE_ARCH];
     const std::string& name = given[MAKE_TOOLCHAIN];
     const std::string& type = given[MAKE_PROJECT_TYPE];
-    const std::string type_key = type.empty() ? "" : std::string(CLI_ARTEFACT_TYPE_PREFIX) + "." + type;
     if (option == MAKE_CONFIGURATION) {
         offer(c, "Debug");
         offer(c, "Release");
@@ -91,17 +78,16 @@ void complete_make_value(candidates* c, int option, const std::string* given) {
     if (option == MAKE_ARCH || option == MAKE_TOOLCHAIN || option == MAKE_PROJECT_TYPE) {
         for (toolchain* t = first_toolchain(); t; t = t->next) {
             if (!reachable(t, find_toolchain)) continue;
-            const char* t_type = project_type_of(t);
+            char* word = get_toolchain_project_type(t->id);
+            std::string project_type = word ? word : "";
+            free(word);
             bool arch_ok = option == MAKE_ARCH || matches(t->architecture, arch);
             bool name_ok = option == MAKE_TOOLCHAIN || matches(t->name, name);
-            bool type_ok = option == MAKE_PROJECT_TYPE || matches(t_type, type_key);
+            bool type_ok = option == MAKE_PROJECT_TYPE || type.empty() || project_type == type;
             if (!arch_ok || !name_ok || !type_ok) continue;
             if (option == MAKE_ARCH) offer(c, t->architecture);
             if (option == MAKE_TOOLCHAIN) offer(c, t->name);
-            if (option == MAKE_PROJECT_TYPE) {
-                std::string word = project_type_word(t_type);
-                if (!word.empty()) offer(c, word);
-            }
+            if (option == MAKE_PROJECT_TYPE && !project_type.empty()) offer(c, project_type);
         }
         return;
     }
@@ -138,8 +124,11 @@ void complete_make(candidates* c, const Words& w) {
         offer(c, make_value_options[i].long_name);
         offer(c, make_value_options[i].short_name);
     }
-    for (const char* const* f = make_flag_options; *f; ++f)
-        if (!flags.count(*f)) offer(c, *f);
+    for (const make_flag& f : make_flag_options) {
+        if (flags.count(f.long_name) || (f.short_name && flags.count(f.short_name))) continue;
+        offer(c, f.long_name);
+        offer(c, f.short_name);
+    }
 }
 
 toolchain_action* action_of(const std::string& target_id, const std::string& action_name) {

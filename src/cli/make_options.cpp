@@ -4,16 +4,31 @@
 #include <string.h>
 
 const make_option make_value_options[MAKE_VALUE_OPTION_COUNT] = {
-    {"--arch", "-a", "architecture", MAKE_OPTION_REQUIRED},
-    {"--toolchain", "-t", "toolchain", MAKE_OPTION_REQUIRED},
-    {"--version", "-v", "platform version", MAKE_OPTION_PLATFORM},
-    {"--name", "-n", "platform name", MAKE_OPTION_OPTIONAL},
-    {"--configuration", "-c", "build configuration (Debug/Release)", MAKE_OPTION_OPTIONAL},
-    {"--project_type", "-p", "project type (app/sharedLib/staticLib)", MAKE_OPTION_REQUIRED},
-    {"--root_id", "-r", "rootstrap id", MAKE_OPTION_PLATFORM},
+    {"--arch", "-a", "architecture", MAKE_OPTION_REQUIRED, "the architecture of the toolchain and the rootstrap"},
+    {"--toolchain", "-t", "toolchain", MAKE_OPTION_REQUIRED, "the toolchain's name"},
+    {"--version", "-v", "platform version", MAKE_OPTION_PLATFORM, "the rootstrap's platform version"},
+    {"--name", "-n", "platform name", MAKE_OPTION_OPTIONAL, "the rootstrap's platform name, when a version has several"},
+    {"--configuration", "-c", "build configuration (Debug/Release)", MAKE_OPTION_OPTIONAL,
+     "the build configuration, Debug when not given"},
+    {"--project_type", "-p", "project type (app/sharedLib/staticLib)", MAKE_OPTION_REQUIRED,
+     "what the project builds, as the toolchains' PROJECT_TYPE names it"},
+    {"--root_id", "-r", "rootstrap id", MAKE_OPTION_PLATFORM, "the rootstrap by its id, in place of version and name"},
 };
 
-const char* const make_flag_options[] = {"--help", "-h", NULL};
+const make_flag make_flag_options[MAKE_FLAG_OPTION_COUNT] = {
+    {"--help", "-h", "prints the usage, the examples and what this SDK offers"},
+    {"--dry-run", NULL, "shows the target, the vok command and the steps of the build, and creates, writes and runs nothing"},
+    {"--compile-commands", NULL, "writes compile_commands.json in the project folder for the build (with bear)"},
+    {"--json", NULL, "with --help: the help as one JSON document"},
+};
+
+int find_make_flag_option(const char* arg) {
+    for (int i = 0; i < MAKE_FLAG_OPTION_COUNT; ++i) {
+        const make_flag& f = make_flag_options[i];
+        if (strcmp(arg, f.long_name) == 0 || (f.short_name && strcmp(arg, f.short_name) == 0)) return i;
+    }
+    return -1;
+}
 
 int find_make_value_option(const char* arg) {
     for (int i = 0; i < MAKE_VALUE_OPTION_COUNT; ++i)

@@ -27,12 +27,24 @@ typedef struct {
     const char* short_name;
     const char* value;  // what the value is, as the usage text says
     make_option_need need;
+    const char* meaning;
 } make_option;
 
 extern const make_option make_value_options[MAKE_VALUE_OPTION_COUNT];
 
-// The options without a value, NULL-terminated.
-extern const char* const make_flag_options[];
+// The options without a value.
+enum make_flag_option { MAKE_HELP, MAKE_DRY_RUN, MAKE_COMPILE_COMMANDS, MAKE_JSON, MAKE_FLAG_OPTION_COUNT };
+
+typedef struct {
+    const char* long_name;
+    const char* short_name;  // or NULL
+    const char* meaning;
+} make_flag;
+
+extern const make_flag make_flag_options[MAKE_FLAG_OPTION_COUNT];
+
+// The flag that arg names (a whole word), or -1.
+int find_make_flag_option(const char* arg);
 
 // The value option that arg names (a whole word, long or short), or -1.
 int find_make_value_option(const char* arg);

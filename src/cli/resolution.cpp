@@ -26,6 +26,10 @@ bool equal_present(const char* value, const char* wanted) {
     return value && wanted && compare_str(value, wanted);
 }
 
+bool target_creation = true;
+bool chosen_target_new = false;
+std::string chosen_rootstrap_id, chosen_toolchain_id;
+
 // Composes the target id of a chosen pair, creating the target when missing.
 char* finish_target(const char* root_id, const char* toolchain_id) {
     if (strlen(root_id) + 1 + strlen(toolchain_id) > CLI_TARGET_ID_MAX) {
@@ -36,7 +40,15 @@ char* finish_target(const char* root_id, const char* toolchain_id) {
     }
     char target_id[CLI_TARGET_ID_MAX + 1];
     snprintf(target_id, sizeof target_id, "%s_%s", root_id, toolchain_id);
-    if (!is_target_available(target_id)) {
+    chosen_rootstrap_id = root_id;
+    chosen_toolchain_id = toolchain_id;
+    chosen_target_new = !is_target_available(target_id);
+    if (chosen_target_new && !target_creation) {
+        if (stage_new_target(target_id, root_id, toolchain_id) != 0) {
+            print_cli_error(get_create_target_error());
+            return NULL;
+        }
+    } else if (chosen_target_new) {
         if (create_new_target(target_id, root_id, toolchain_id) != 0) {
             print_cli_error(get_create_target_error());
             return NULL;
@@ -130,3 +142,9 @@ char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* ty
     warn_other_architecture(root_id, toolchains->str);
     return finish_target(root_id, toolchains->str);
 }
+
+void set_target_creation(int on) { target_creation = on != 0; }
+
+int is_chosen_target_new(void) { return chosen_target_new ? 1 : 0; }
+const char* get_chosen_rootstrap_id(void) { return chosen_rootstrap_id.c_str(); }
+const char* get_chosen_toolchain_id(void) { return chosen_toolchain_id.c_str(); }

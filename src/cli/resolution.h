@@ -21,4 +21,14 @@ string_list* get_rootstrap(char* name, char* ver, char* arch, char* tool_type);
 char* get_target(char* name, char* ver, char* arch, char* toolname, char* type);
 char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* type);
 
+// While off, a missing target is neither created nor announced but staged
+// (stage_new_target): it is in the catalogues of this run and nothing is
+// written (a dry run). On at the start.
+void set_target_creation(int on);
+// The pair the last successful get_target or get_target_by_root_id chose
+// (module buffers; "" before one), and whether its target was missing.
+const char* get_chosen_rootstrap_id(void);
+const char* get_chosen_toolchain_id(void);
+int is_chosen_target_new(void);
+
 #endif

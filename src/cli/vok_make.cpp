@@ -11,6 +11,8 @@
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "cli/catalogue_json.h"
+#include "cli/combinations.h"
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/explanation.h"
@@ -18,9 +20,13 @@
 #include "cli/make_options.h"
 #include "cli/resolution.h"
 #include "cli/startup.h"
+#include "common/json.h"
+#include "common/shell_words.h"
 #include "common/text.h"
+#include "common/vok_error.h"
 #include "config/layout.h"
 #include "config/settings.h"
+#include "engine/execute.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 
@@ -77,6 +83,106 @@ void print_too_long(const char* what, size_t max) {
 
 void set_field(char* field, const char* value) { snprintf(field, FIELD_MAX + 1, "%s", value); }
 
+void json_list_taken(json_writer* w, const char* key, string_list* list) {
+    json_string_list(w, key, list);
+    if (list) remove_string_list(list);
+}
+
+// vok_make --help --json: the options, the values the help lists and the
+// combinations of this SDK.
+void print_help_json(void) {
+    json_writer w;
+    json_begin_document(&w);
+    json_open_array(&w, "options");
+    for (const make_option& o : make_value_options) {
+        json_open_object(&w, NULL);
+        json_string(&w, "long", o.long_name);
+        json_string(&w, "short", o.short_name);
+        json_string(&w, "value", o.value);
+        json_bool(&w, "required", o.need != MAKE_OPTION_OPTIONAL);
+        const char* other = NULL;
+        if (o.need == MAKE_OPTION_PLATFORM)
+            other = make_value_options[&o == &make_value_options[MAKE_VERSION] ? MAKE_ROOT_ID : MAKE_VERSION].long_name;
+        json_string(&w, "or", other);
+        json_string(&w, "meaning", o.meaning);
+        json_close_object(&w);
+    }
+    for (const make_flag& f : make_flag_options) {
+        json_open_object(&w, NULL);
+        json_string(&w, "long", f.long_name);
+        json_string(&w, "short", f.short_name);
+        json_string(&w, "value", NULL);
+        json_bool(&w, "required", 0);
+        json_string(&w, "or", NULL);
+        json_string(&w, "meaning", f.meaning);
+        json_close_object(&w);
+    }
+    json_close_array(&w);
+    json_list_taken(&w, "platform_versions", get_rootstrap_versions());
+    json_list_taken(&w, "toolchains", get_toolchain_names());
+    json_list_taken(&w, "architectures", get_toolchain_archs());
+    string_list* configurations = create_string_list("Debug");
+    append_string_to_list(configurations, "Release");
+    json_list_taken(&w, "configurations", configurations);
+    json_open_array(&w, "combinations");
+    combination* rows = get_combinations();
+    for (combination* c = rows; c; c = c->next) {
+        json_open_object(&w, NULL);
+        json_string(&w, "platform_version", c->platform_version);
+        json_string(&w, "platform_name", c->platform_name);
+        json_string(&w, "rootstrap_id", c->rootstrap_id);
+        json_string(&w, "architecture", c->architecture);
+        json_string(&w, "toolchain", c->toolchain);
+        json_string_list(&w, "project_types", c->project_types);
+        json_close_object(&w);
+    }
+    if (rows) remove_combination_list(rows);
+    json_close_array(&w);
+    json_print_document(&w);
+}
+
+// Whether a word after --help asks for the JSON help: the words are read as
+// options are, so the value of a value option is never taken for it.
+bool help_as_json(int argc, char** argv, int from) {
+    for (int i = from; i < argc; ++i) {
+        if (find_make_value_option(argv[i]) >= 0)
+            ++i;
+        else if (find_make_flag_option(argv[i]) == MAKE_JSON)
+            return true;
+    }
+    return false;
+}
+
+// vok_make --dry-run, once the request has resolved: the target it would
+// create (staged in memory, so the action sees it as the real run's vok
+// will), the command it would run, and the steps of the action that command
+// runs, shown by the engine's dry run; nothing is created, written or run.
+int print_dry_run(const char* cmd, const char* target_id) {
+    printf("Dry run: nothing is created, written or run.\n");
+    target* t = search_target_id(target_id);
+    printf(is_chosen_target_new() ? "Target %s would be created from rootstrap %s and toolchain %s.\n"
+                                  : "Target %s exists: rootstrap %s, toolchain %s.\n",
+           target_id, t ? t->rootstrap_id : "(null)", t ? t->toolchain_id : "(null)");
+    std::vector<std::string> words;
+    plat_split_command_line(cmd, &words);
+    printf("Command:\n  POSIX shell: %s\n  cmd.exe:     %s\n", posix_shell_line(words).c_str(),
+           cmd_exe_line(words).c_str());
+    // The words that vok takes after the action's name, as the real vok gets
+    // them: those after "action <target> -- make" (bear's words come before).
+    string_list* arguments = NULL;
+    size_t at = 0;
+    while (at < words.size() && words[at] != "action") ++at;
+    for (size_t i = at + 4; i < words.size(); ++i)
+        arguments = arguments ? append_string_to_list(arguments, words[i].c_str())
+                              : create_string_list(words[i].c_str());
+    fflush(stdout);
+    set_execute_dry_run(1);
+    if (!is_target_action_available(target_id, "make")) vok_error(29, "make", 0);
+    int ret = execute_target_action(target_id, "make", arguments);
+    if (arguments) remove_string_list(arguments);
+    return ret == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,22 +213,37 @@ int main(int argc, char** argv) {
         arch, toolchain_arg, platform_ver, platform_name, build_configuration, project_type, root_id};
 
     std::vector<std::string> make_options;
+    bool flags[MAKE_FLAG_OPTION_COUNT] = {};
     for (int arg_count = 1; arg_count < argc; ++arg_count) {
         const char* arg = argv[arg_count];
         int option = find_make_value_option(arg);
+        int flag = find_make_flag_option(arg);
         if (option >= 0) {
             if (arg_count + 1 >= argc) {
                 print_usage_and_examples();
                 return -1;
             }
             set_field(fields[option], argv[++arg_count]);
-        } else if (compare_str(arg, "--help") || compare_str(arg, "-h")) {
-            print_help();
+        } else if (flag == MAKE_HELP) {
+            if (flags[MAKE_JSON] || help_as_json(argc, argv, arg_count + 1))
+                print_help_json();
+            else
+                print_help();
             return 0;
+        } else if (flag >= 0) {
+            flags[flag] = true;
         } else {
             make_options.push_back(arg);
         }
     }
+    if (flags[MAKE_JSON]) {
+        print_cli_error("--json goes with --help: vok_make --help --json.");
+        return -1;
+    }
+    // The database must list every source of the target, not only those this
+    // build finds out of date.
+    if (flags[MAKE_COMPILE_COMMANDS]) make_options.push_back("-B");
+    if (flags[MAKE_DRY_RUN]) set_target_creation(0);
     // Each make option must reach make as the one word it is here.
     std::string joined_ops = join_make_options(make_options);
 
@@ -194,23 +315,30 @@ int main(int argc, char** argv) {
     }
     owned_text target_id_owner(ptarget_id);
 
-    // Target creation was the last XML work of the run.
-    release_xml_parser();
-
     int composed = compose_make_command(cmd, sizeof cmd, get_install_dir(), ptarget_id, ops, pproj_path,
                                         psdk_path, app_id, build_configuration);
     if (composed == -2) {
         print_cli_error("The installation folder holds a double quote: vok cannot be run from it.");
         return -1;
     }
+    std::string database = std::string(pproj_path) + PLAT_SEP_STR + "compile_commands.json";
+    if (composed == 0 && flags[MAKE_COMPILE_COMMANDS])
+        composed = wrap_in_bear(cmd, sizeof cmd, database.c_str());
     if (composed != 0) {
         print_too_long("The build command is", OPS_MAX);
         return -1;
     }
+    // The dry run's engine still reads the catalogues' documents.
+    if (flags[MAKE_DRY_RUN]) return print_dry_run(cmd, ptarget_id);
+
+    // Target creation was the last XML work of the run.
+    release_xml_parser();
 
     // Our lines must reach the console before the build's own.
     fflush(stdout);
     ret = plat_run(cmd);
+    if (ret == -1 && flags[MAKE_COMPILE_COMMANDS])
+        print_cli_error("bear could not be started: it writes the compilation database (Debian package bear).");
     if (ret != 0) {
         char msg[64];
         snprintf(msg, sizeof msg, "The build failed (status %d).", ret);

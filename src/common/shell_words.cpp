@@ -27,8 +27,6 @@ std::string posix_word(const std::string& w) {
     return out + "'";
 }
 
-bool needs_quotes(const std::string& w) { return w.empty() || w.find_first_of(" \t\"") != std::string::npos; }
-
 }  // namespace
 
 std::string posix_shell_line(const std::vector<std::string>& words) {
@@ -44,12 +42,7 @@ std::string cmd_exe_line(const std::vector<std::string>& words) {
         const std::string& w = words[i];
         if (!line.empty()) line += ' ';
         if (w.find('"') != std::string::npos) inner_quote = true;
-        if (!needs_quotes(w))
-            line += w;
-        else if (i == 0)
-            line += "\"" + w + "\"";  // the program name keeps its backslashes
-        else
-            line += "\"" + plat_escape_in_quotes(w.c_str()) + "\"";
+        line += i == 0 ? plat_quote_program(w) : plat_quote_word(w.c_str());
     }
     const std::string special = "%!^&|<>()";
     if (!inner_quote && line.find_first_of(special) == std::string::npos) return line;

@@ -35,7 +35,11 @@ static int name_is(const xmlNode* node, const char* name) {
 
 plugin* create_plugin(const char* file_name) {
     if (!file_name || !does_file_exist(const_cast<char*>(file_name))) return NULL;
-    owned_plugin_doc doc(xmlReadFile(file_name, NULL, 0));
+    return create_plugin_from_doc(file_name, xmlReadFile(file_name, NULL, 0));
+}
+
+plugin* create_plugin_from_doc(const char* file_name, plugin_doc* parsed) {
+    owned_plugin_doc doc(parsed);
     char* point = query_tag(doc.get(), "extension", NULL, NULL, "point");
     if (!point) return NULL;
     plugin* p = static_cast<plugin*>(must_alloc(sizeof(plugin)));

@@ -66,6 +66,9 @@ void release_xml_parser(void);
 
 // Records.
 plugin* create_plugin(const char* file_name);  // NULL when the file is rejected
+// The same for a document already in memory, under the file name it stands
+// for; the plugin takes the document (freed when rejected, NULL included).
+plugin* create_plugin_from_doc(const char* file_name, plugin_doc* doc);
 plugin* append_plugin(plugin* list, plugin* src);
 void remove_plugin(plugin* list);
 

@@ -105,10 +105,11 @@ TEST_F(Complete, VokMakeValuesNarrowedByWhatIsTyped) {
         {{"-n", "-a", "-c", ""}, {"Debug", "Release"}},
         // Option names: those not given yet; free words are make options.
         {{"-a", "armel", "-t", "GCC-12", "--"},
-         {"--configuration", "--help", "--name", "--project_type", "--root_id", "--version"}},
-        {{"-a", "armel", "-"},
-         {"--configuration", "--help", "--name", "--project_type", "--root_id", "--toolchain", "--version", "-c",
-          "-h", "-n", "-p", "-r", "-t", "-v"}},
+         {"--compile-commands", "--configuration", "--dry-run", "--help", "--json", "--name", "--project_type",
+          "--root_id", "--version"}},
+        {{"-a", "armel", "--dry-run", "-"},
+         {"--compile-commands", "--configuration", "--help", "--json", "--name", "--project_type", "--root_id",
+          "--toolchain", "--version", "-c", "-h", "-n", "-p", "-r", "-t", "-v"}},
         {{"all", "cle"}, {}},
     };
     for (const Case& c : cases) {

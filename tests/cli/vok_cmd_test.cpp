@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "json_check.h"
+#include "platform/platform.h"
 #include "test_util.h"
 
 namespace {
@@ -669,6 +670,51 @@ TEST(VokMakeThroughVok, BuildRunsTheMakeActionAndFollowsItsStatus) {
     EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
     EXPECT_EQ(std::string::npos, r.out.find("Target has created")) << r.out;
     EXPECT_EQ(2u, in.recorded().size());
+}
+
+// vok_make --dry-run through the real vok's engine: the target it would
+// create is seen by the action's tag references as the build will see it,
+// and the words shown are those the build then passes.
+TEST(VokMakeThroughVok, DryRunShowsTheWordsTheBuildThenPasses) {
+    Sdk in;
+    in.inst().add_descriptor(
+        "t3", "toolchainDefinition",
+        "<toolchain id=\"t3\" name=\"GCC-3\" architecture=\"x86\" toolchainType=\"gcc\">"
+        "<property" + vt::xml_attrs({{"key", "PROJECT_TYPE"}, {"value", vt::artefact_type("app")}}) + "/>"
+        "<action name=\"make\"><execute" + vt::xml_attrs({{"binaryPath", vt::helper_path("argrec")}}) + ">"
+        "<input type=\"tag\" value=\"#{TARGET}:target:::id\"/>"
+        "<input type=\"tag\" value=\"#{TARGET}:target:::rootstrapId\"/>"
+        "<input type=\"variable\" value=\"options\"/><input type=\"variable\" value=\"cliprojpath\"/>"
+        "</execute></action></toolchain>");
+    const std::string debug = in.inst().add_project("my proj", vt::manifest_xml("org.example.app"));
+    const Words args = {"-r", "r1", "-a", "x86", "-t", "GCC-3", "-p", "app", "all", "-j2", "it's"};
+    Words dry_args = args;
+    dry_args.insert(dry_args.begin(), "--dry-run");
+    Output dry = in.run(debug, "vok_make", dry_args);
+    EXPECT_EQ(0, dry.status) << dry.out;
+    EXPECT_TRUE(in.recorded().empty());
+    EXPECT_FALSE(vt::exists(in.plugin("r1_t3")));
+    EXPECT_NE(std::string::npos, dry.out.find("Target r1_t3 would be created from rootstrap r1 and toolchain t3.\n"))
+        << dry.out;
+    EXPECT_NE(std::string::npos, dry.out.find("Dry run of action \"make\": 1 step; nothing is run or written.\n"
+                                              "Step 1: program " + vt::helper_path("argrec") + "\n"))
+        << dry.out;
+    const std::string key = "Step 1: program ";
+    size_t at = dry.out.find("  cmd.exe:     ", dry.out.find(key));
+    ASSERT_NE(std::string::npos, at) << dry.out;
+    at += 15;
+    Words shown;
+    plat_split_command_line(vt::after_command_processor(dry.out.substr(at, dry.out.find('\n', at) - at)).c_str(),
+                            &shown);
+
+    Output real = in.run(debug, "vok_make", args);
+    EXPECT_EQ(0, real.status) << real.out;
+    auto runs = in.recorded();
+    ASSERT_EQ(1u, runs.size()) << real.out;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(runs[0], Words(shown.begin() + 1, shown.end()));
+    EXPECT_EQ("r1_t3", runs[0][0]);
+    EXPECT_EQ("r1", runs[0][1]);
 }
 
 }  // namespace

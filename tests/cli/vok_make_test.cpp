@@ -8,6 +8,8 @@
 
 #include "cli/command.h"
 #include "fixture.h"
+#include "json_check.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -353,6 +355,115 @@ TEST_F(VokMake, HelpShowsWhatThisSdkOffers) {
     }
     EXPECT_EQ(examples, 2);
     EXPECT_EQ(recorded().size(), 2u);
+}
+
+// The help as one document: the options, the values the text help lists
+// and the combinations, as the table shows them.
+TEST_F(VokMake, HelpAsJson) {
+    RunResult r = run({"--help", "--json"});
+    EXPECT_EQ(r.status, 0);
+    std::string error;
+    vt::Json doc = vt::parse_json(r.out, &error);
+    ASSERT_EQ("", error) << r.out;
+    EXPECT_EQ(1, doc["schema_version"].number);
+    EXPECT_EQ((Words{"schema_version", "options", "platform_versions", "toolchains", "architectures",
+                     "configurations", "combinations"}),
+              doc.keys());
+    const vt::Json& options = doc["options"];
+    ASSERT_EQ(11u, options.items.size()) << r.out;
+    EXPECT_EQ("--arch", options[0]["long"].text);
+    EXPECT_EQ("-a", options[0]["short"].text);
+    EXPECT_EQ("architecture", options[0]["value"].text);
+    EXPECT_TRUE(options[0]["required"].boolean);
+    EXPECT_EQ(vt::Json::NUL, options[0]["or"].kind);
+    EXPECT_EQ("--version", options[2]["long"].text);
+    EXPECT_EQ("--root_id", options[2]["or"].text);
+    EXPECT_EQ("--version", options[6]["or"].text);
+    EXPECT_FALSE(options[3]["required"].boolean);  // --name
+    EXPECT_EQ("--help", options[7]["long"].text);
+    EXPECT_EQ(vt::Json::NUL, options[7]["value"].kind);
+    EXPECT_EQ("--json", options[10]["long"].text);
+    EXPECT_EQ(vt::Json::NUL, options[10]["short"].kind);
+    auto texts = [](const vt::Json& a) {
+        Words w;
+        for (const vt::Json& v : a.items) w.push_back(v.text);
+        std::sort(w.begin(), w.end());
+        return w;
+    };
+    EXPECT_EQ((Words{"2.4", "3.0"}), texts(doc["platform_versions"]));
+    EXPECT_EQ((Words{"GCC-4.9", "LLVM-3.6"}), texts(doc["toolchains"]));
+    EXPECT_EQ((Words{"armel", "i386"}), texts(doc["architectures"]));
+    EXPECT_EQ((Words{"Debug", "Release"}), texts(doc["configurations"]));
+    const vt::Json& rows = doc["combinations"];
+    ASSERT_EQ(3u, rows.items.size());
+    EXPECT_EQ("2.4", rows[0]["platform_version"].text);
+    EXPECT_EQ("Zavri Device 2.4", rows[0]["platform_name"].text);
+    EXPECT_EQ("mobile-2.4-device", rows[0]["rootstrap_id"].text);
+    EXPECT_EQ("armel", rows[0]["architecture"].text);
+    EXPECT_EQ("GCC-4.9", rows[0]["toolchain"].text);
+    EXPECT_EQ((Words{"sharedLib", "sharedLibX"}), texts(rows[0]["project_types"]));
+    EXPECT_EQ("LLVM-3.6", rows[2]["toolchain"].text);
+
+    // --json before --help, or after it among other words; but a value of
+    // an option is no --json, and without --help it has nothing to go with.
+    EXPECT_EQ(r.out, run({"--json", "-a", "i386", "--help"}).out);
+    EXPECT_EQ(r.out, run(with(PLATFORM_APP, {"--help", "-c", "Debug", "--json"})).out);
+    RunResult text = run({"--help"});
+    EXPECT_EQ(text.out, run({"-n", "--json", "--help"}).out);
+    EXPECT_EQ(text.out, run({"--help", "-n", "--json"}).out);
+    RunResult alone = run(with(PLATFORM_APP, {"--json"}));
+    EXPECT_TRUE(vt::is_status_minus_one(alone.status));
+    EXPECT_EQ("Error: --json goes with --help: vok_make --help --json.\n", alone.out);
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+}
+
+// A dry run resolves, says which target it would create from what, and
+// shows the command; it creates, writes and runs nothing. (These toolchains
+// have no make action: the real vok would fail on it, and so does the dry run.)
+TEST_F(VokMake, DryRunCreatesAndRunsNothing) {
+    const size_t plugins_before = std::distance(vt::fs::directory_iterator(inst.plugin_dir()), {});
+    RunResult r = run(with(PLATFORM_APP, {"--dry-run", "all", "-j4"}));
+    EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.out;
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+    EXPECT_FALSE(vt::exists(inst.plugin_file(APP_TARGET)));
+    EXPECT_EQ(plugins_before, size_t(std::distance(vt::fs::directory_iterator(inst.plugin_dir()), {})));
+    EXPECT_EQ(std::string::npos, r.out.find("Target has created")) << r.out;
+    const std::string expected_target = "Dry run: nothing is created, written or run.\nTarget " +
+                                        std::string(APP_TARGET) +
+                                        " would be created from rootstrap mobile-2.4-emulator and toolchain "
+                                        "gcc-i386-app.\nCommand:\n";
+    size_t at = r.out.find(expected_target);
+    ASSERT_NE(std::string::npos, at) << r.out;
+    // The summary comes first, as in a build.
+    EXPECT_EQ(0u, r.out.find("PLATFORM_VER\t: 2.4\n")) << r.out;
+    // The command's words, through the command processor's carets and the
+    // argument rules, are the words vok would be given.
+    size_t cmd_at = r.out.find("  cmd.exe:     ", at);
+    ASSERT_NE(std::string::npos, cmd_at) << r.out;
+    cmd_at += 15;
+    std::string line = r.out.substr(cmd_at, r.out.find('\n', cmd_at) - cmd_at);
+    Words words;
+    plat_split_command_line(vt::after_command_processor(line).c_str(), &words);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(inst.install_dir() + "/bin/vok", words[0]);  // as the delegated command names it
+    EXPECT_EQ(expected(APP_TARGET, "all -j4", proj(), "org.example.app"), Words(words.begin() + 1, words.end()));
+    EXPECT_NE(std::string::npos, r.out.find("ERR029 : \"make\" action is not defined.\n")) << r.out;
+
+    // An existing target is named as it stands, and stays as it is.
+    inst.add_target(APP_TARGET, "mobile-2.4-emulator", "gcc-i386-app");
+    const std::string xml = vt::read_file(inst.plugin_file(APP_TARGET));
+    r = run(with(PLATFORM_APP, {"--dry-run"}));
+    EXPECT_NE(std::string::npos, r.out.find("Target " + std::string(APP_TARGET) +
+                                            " exists: rootstrap mobile-2.4-emulator, toolchain gcc-i386-app.\n"))
+        << r.out;
+    EXPECT_EQ(xml, vt::read_file(inst.plugin_file(APP_TARGET)));
+
+    // A request that does not resolve fails as a build would.
+    r = run({"--dry-run", "-v", "2.5", "-a", "i386", "-t", "GCC-4.9", "-p", "app"});
+    EXPECT_TRUE(vt::is_status_minus_one(r.status));
+    EXPECT_NE(std::string::npos, r.out.find("Error: Failed to create target.\n")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Dry run")) << r.out;
+    EXPECT_FALSE(vt::exists(inst.argrec_log()));
 }
 
 TEST_F(VokMake, SaysWhereItLookedForAMissingInstallation) {
