@@ -70,28 +70,12 @@ string_list* get_all_available_rootstrap_ids(int verbose) {
     return head;
 }
 
-string_list* get_all_available_rootstrap_names(void) {
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (rootstrap* r = rootstrap_list; r; r = r->next) push(&head, &tail, r->name);
-    return head;
-}
+string_list* get_all_available_rootstrap_names(void) { return field_texts(rootstrap_list, &rootstrap::name); }
 
-string_list* get_rootstrap_versions(void) {
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    std::unordered_set<std::string> seen;
-    for (rootstrap* r = rootstrap_list; r; r = r->next)
-        if (seen.insert(r->version).second) push(&head, &tail, r->version);
-    return head;
-}
+// Versions are never NULL (they default to "1.0").
+string_list* get_rootstrap_versions(void) { return field_texts(rootstrap_list, &rootstrap::version, true); }
 
-int exists_rversion_inlist(string_list* list, const char* value) {
-    if (!value) return 0;
-    for (; list; list = list->next)
-        if (list->str && strcmp(list->str, value) == 0) return 1;
-    return 0;
-}
+int exists_rversion_inlist(string_list* list, const char* value) { return string_list_has(list, value); }
 
 char* get_rootstrap_name(const char* rootstrap_id) {
     rootstrap* r = find_rootstrap(rootstrap_id);
@@ -120,11 +104,7 @@ char* get_rootstrap_support_toolchain_type(const char* rootstrap_id) {
 
 string_list* get_rootstrap_property_list(const char* rootstrap_id) {
     rootstrap* r = find_rootstrap(rootstrap_id);
-    if (!r) return NULL;
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (rootstrap_property* p = r->property_list; p; p = p->next) push(&head, &tail, p->key);
-    return head;
+    return r ? field_texts(r->property_list, &rootstrap_property::key) : NULL;
 }
 
 char* get_rootstrap_property_value(const char* rootstrap_id, const char* key) {

@@ -201,21 +201,9 @@ target* search_target_id(const char* target_id) {
     return it == target_by_id.end() ? NULL : it->second;
 }
 
-string_list* get_all_available_target_ids(void) {
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (target* t = target_list; t; t = t->next)
-        list_link(head, tail, create_string_list(t->id));
-    return head;
-}
+string_list* get_all_available_target_ids(void) { return field_texts(target_list, &target::id); }
 
-string_list* get_all_available_target_names(void) {
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (target* t = target_list; t; t = t->next)
-        list_link(head, tail, create_string_list(t->name));
-    return head;
-}
+string_list* get_all_available_target_names(void) { return field_texts(target_list, &target::name); }
 
 char* get_rootstrap_id(const char* target_id) {
     target* t = search_target_id(target_id);

@@ -20,10 +20,6 @@ static std::unordered_map<std::string, toolchain*> toolchain_by_id;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
-static void push(string_list** head, string_list** tail, const char* s) {
-    list_link(*head, *tail, create_string_list(s));
-}
-
 // ---- records ----
 
 toolchain* create_toolchain(const char* id, const char* name, const char* version,
@@ -82,11 +78,7 @@ void set_tool_list(toolchain* tc, tool* t) {
 }
 
 string_list* get_tool_list(toolchain* tc) {
-    if (!tc) return NULL;
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (tool* t = tc->tool_list; t; t = t->next) push(&head, &tail, t->name);
-    return head;
+    return tc ? field_texts(tc->tool_list, &tool::name) : NULL;
 }
 
 static tool* find_tool(toolchain* tc, const char* tool_name) {
@@ -194,41 +186,14 @@ toolchain* find_toolchain(const char* toolchain_id) {
     return it == toolchain_by_id.end() ? NULL : it->second;
 }
 
-string_list* get_all_available_toolchain_ids(void) {
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (toolchain* t = toolchain_list; t; t = t->next) push(&head, &tail, t->id);
-    return head;
-}
+string_list* get_all_available_toolchain_ids(void) { return field_texts(toolchain_list, &toolchain::id); }
 
-string_list* get_all_available_toolchain_names(void) {
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (toolchain* t = toolchain_list; t; t = t->next) push(&head, &tail, t->name);
-    return head;
-}
+string_list* get_all_available_toolchain_names(void) { return field_texts(toolchain_list, &toolchain::name); }
 
-// Distinct non-absent values of one field, in order of first appearance.
-static string_list* distinct(char* toolchain::*field) {
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    std::unordered_set<std::string> seen;
-    for (toolchain* t = toolchain_list; t; t = t->next) {
-        const char* v = t->*field;
-        if (v && seen.insert(v).second) push(&head, &tail, v);
-    }
-    return head;
-}
+string_list* get_toolchain_names(void) { return field_texts(toolchain_list, &toolchain::name, true); }
+string_list* get_toolchain_archs(void) { return field_texts(toolchain_list, &toolchain::architecture, true); }
 
-string_list* get_toolchain_names(void) { return distinct(&toolchain::name); }
-string_list* get_toolchain_archs(void) { return distinct(&toolchain::architecture); }
-
-int exists_tvalue_inlist(string_list* list, const char* value) {
-    if (!value) return 0;
-    for (; list; list = list->next)
-        if (list->str && strcmp(list->str, value) == 0) return 1;
-    return 0;
-}
+int exists_tvalue_inlist(string_list* list, const char* value) { return string_list_has(list, value); }
 
 char* get_toolchain_name(const char* toolchain_id) {
     toolchain* t = find_toolchain(toolchain_id);
@@ -257,11 +222,7 @@ char* get_toolchain_toolchain_type(const char* toolchain_id) {
 
 string_list* get_toolchain_property_list(const char* toolchain_id) {
     toolchain* t = find_toolchain(toolchain_id);
-    if (!t) return NULL;
-    string_list* head = NULL;
-    string_list* tail = NULL;
-    for (toolchain_property* p = t->property_list; p; p = p->next) push(&head, &tail, p->key);
-    return head;
+    return t ? field_texts(t->property_list, &toolchain_property::key) : NULL;
 }
 
 char* get_toolchain_property_value(const char* toolchain_id, const char* key) {

@@ -73,3 +73,10 @@ string_list* clone_string_list(string_list* list) {
     }
     return head;
 }
+
+int string_list_has(string_list* list, const char* value) {
+    if (!value) return 0;
+    for (; list; list = list->next)
+        if (list->str && strcmp(list->str, value) == 0) return 1;
+    return 0;
+}

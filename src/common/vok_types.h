@@ -10,6 +10,8 @@
 #include <string.h>
 
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "common/text.h"
 
@@ -32,6 +34,8 @@ void remove_string_list(string_list* old_list);
 string_list* append_string_list_to_list(string_list* old_list, string_list* new_list);
 // Deep copy, duplicates and NULL texts included; NULL for NULL.
 string_list* clone_string_list(string_list* list);
+// 1 when list holds a text equal to value; 0 for a NULL value.
+int string_list_has(string_list* list, const char* value);
 
 // Owner of a whole string list inside an implementation: frees it on every
 // way out of the scope.
@@ -58,6 +62,21 @@ template <typename Node>
 void list_link(Node*& head, Node*& tail, Node* node) {
     if (tail) tail->next = node; else head = node;
     tail = node;
+}
+
+// A fresh list of one text field of every record of list, in order (NULL
+// texts kept); with distinct, each non-NULL text once, at its first place.
+template <typename Node>
+string_list* field_texts(Node* list, char* Node::*field, bool distinct = false) {
+    string_list* head = NULL;
+    string_list* tail = NULL;
+    std::unordered_set<std::string> seen;
+    for (Node* n = list; n; n = n->next) {
+        const char* text = n->*field;
+        if (distinct && (!text || !seen.insert(text).second)) continue;
+        list_link(head, tail, create_string_list(text));
+    }
+    return head;
 }
 
 // A key/value record (`key`, `value`, `next`) holding copies; NULL stays NULL.
