@@ -97,6 +97,9 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     # the completion tests' shells and terminal
                     bash-completion zsh tmux
                     # the compilation database and the tool that reads it in its test
-                    bear clang-tidy)
+                    bear clang-tidy
+                    # compiler launchers the SDK's builds can run through (and the
+                    # two local distcc daemons of their tests and benchmark)
+                    ccache distcc)
 # building the Debian package (scripts/package) and reading its manual pages
 VOK_PACKAGE_PACKAGES=(dpkg-dev lintian man-db)

@@ -36,10 +36,11 @@ struct RunResult {
 
 // Runs the words as one command in folder dir through the platform runner
 // (no shell or command processor between) and returns its exit status and
-// standard output, collected in a file, with CR LF line ends read as LF. The
-// built commands release nothing at exit by design, so leak detection is off
-// for them.
-inline RunResult run_in(const std::string& dir, const std::vector<std::string>& words) {
+// standard output (with standard error too when with_stderr is set),
+// collected in a file, with CR LF line ends read as LF. The built commands
+// release nothing at exit by design, so leak detection is off for them.
+inline RunResult run_in(const std::string& dir, const std::vector<std::string>& words,
+                        bool with_stderr = false) {
     set_env("ASAN_OPTIONS", "detect_leaks=0");
     std::string line;
     for (const auto& w : words) line += (line.empty() ? "" : " ") + plat_quote_word(w.c_str());
@@ -52,19 +53,27 @@ inline RunResult run_in(const std::string& dir, const std::vector<std::string>& 
     if (out) {
         std::fflush(stdout);
 #ifdef _WIN32  // the C runtime's names for the descriptor calls
-        int saved_out = _dup(1);
+        std::fflush(stderr);
+        int saved_out = _dup(1), saved_err = _dup(2);
         _dup2(_fileno(out), 1);
+        if (with_stderr) _dup2(_fileno(out), 2);
         r.status = plat_run(line.c_str());
         std::fflush(stdout);
         _dup2(saved_out, 1);
+        _dup2(saved_err, 2);
         _close(saved_out);
+        _close(saved_err);
 #else
-        int saved_out = dup(1);
+        std::fflush(stderr);
+        int saved_out = dup(1), saved_err = dup(2);
         dup2(fileno(out), 1);
+        if (with_stderr) dup2(fileno(out), 2);
         r.status = plat_run(line.c_str());
         std::fflush(stdout);
         dup2(saved_out, 1);
+        dup2(saved_err, 2);
         close(saved_out);
+        close(saved_err);
 #endif
         std::fclose(out);
     }

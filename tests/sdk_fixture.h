@@ -92,9 +92,9 @@ protected:
     }
 
     // vok_make from the project's Debug folder with the given words.
-    RunResult vok_make(const std::string& proj, std::vector<std::string> words) {
+    RunResult vok_make(const std::string& proj, std::vector<std::string> words, bool with_stderr = false) {
         words.insert(words.begin(), inst_ + "/bin/vok_make");
-        return run_in(proj + "/Debug", words);
+        return run_in(proj + "/Debug", words, with_stderr);
     }
 
     // The request words, then the make options.

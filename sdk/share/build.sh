@@ -29,11 +29,23 @@ fail() {
     exit 2
 }
 
+# A compiler launcher such as ccache or distcc, named by the user's
+# environment (VOK_COMPILER_LAUNCHER, its words split at blanks): it runs
+# each compile, the compiler's full path and arguments after its own words.
+launcher=
+for word in ${VOK_COMPILER_LAUNCHER-}; do
+    launcher=${launcher:+$launcher }$word
+done
+if [ -n "$launcher" ]; then
+    command -v "${launcher%% *}" >/dev/null ||
+        fail "the compiler launcher \"${launcher%% *}\" (VOK_COMPILER_LAUNCHER) is not installed"
+fi
+
 # The compilers of every build, in this one place: make gets them as CC and
-# CXX, the CMake toolchain file as its compilers (where a launcher in front
-# of them belongs in CMAKE_<LANG>_COMPILER_LAUNCHER instead).
-cc_words=$cc
-cxx_words=$cxx
+# CXX with the launcher in front, the CMake toolchain file as its compilers
+# with the launcher in CMAKE_<LANG>_COMPILER_LAUNCHER.
+cc_words=${launcher:+$launcher }$cc
+cxx_words=${launcher:+$launcher }$cxx
 
 project_type=${type_key##*.}
 # Everything the sysroot needs, for compiling and for linking alike: a
@@ -71,10 +83,19 @@ toolchain_text() {
         cmake_quote "$system_processor"
         text="${text}set(CMAKE_SYSTEM_PROCESSOR $q)$nl"
     fi
-    cmake_quote "$cc_words"
+    cmake_quote "$cc"
     text="${text}set(CMAKE_C_COMPILER $q)$nl"
-    cmake_quote "$cxx_words"
+    cmake_quote "$cxx"
     text="${text}set(CMAKE_CXX_COMPILER $q)$nl"
+    if [ -n "$launcher" ]; then
+        words=
+        for word in $launcher; do
+            cmake_quote "$word"
+            words="$words $q"
+        done
+        text="${text}set(CMAKE_C_COMPILER_LAUNCHER$words)$nl"
+        text="${text}set(CMAKE_CXX_COMPILER_LAUNCHER$words)$nl"
+    fi
     cmake_quote "$ar"
     text="${text}set(CMAKE_AR $q CACHE FILEPATH \"Archiver\")$nl"
     cmake_quote "$ranlib"

@@ -8,26 +8,13 @@
 #include "test_util.h"
 
 #ifndef _WIN32
-#include <cstdlib>
 #include <ostream>
 
-#include "sdk_fixture.h"
+#include "third_party.h"
 
 namespace {
 
 using vt::RunResult;
-
-// What a lua project adds: lua's src/Makefile run in the output folder, on
-// links to its sources, with the target's tools and flags.
-const char kLuaMakefile[] =
-    "# Lua's own src/Makefile, run in the target's output folder on links to its sources.\n"
-    "include $(VOK_MK)\n"
-    "all:\n"
-    "\tmkdir -p $(OUT) && ln -sf $(CURDIR)/src/* $(OUT)/\n"
-    "\t$(MAKE) -C $(OUT) linux CC=\"$(CC) -std=gnu99\" AR=\"$(AR) rc\" RANLIB=$(RANLIB) \\\n"
-    "\t  MYCFLAGS=\"$(CONFIG_CFLAGS) $(SDK_CFLAGS)\" MYLDFLAGS=\"$(SDK_LDFLAGS)\"\n"
-    "clean:\n"
-    "\t$(MAKE) -C $(OUT) clean\n";
 
 // What zlib's configure build adds: configure with SDK_CFLAGS alone, as
 // configure links its tests with CFLAGS only.
@@ -39,23 +26,7 @@ const char kZlibConfigureMakefile[] =
     "$(OUT)/Makefile:\n"
     "\tmkdir -p $(OUT) && cd $(OUT) && CFLAGS=\"$(CONFIG_CFLAGS) $(SDK_CFLAGS)\" $(CURDIR)/configure\n";
 
-const char kLuaScript[] =
-    "local squares = {}\n"
-    "for i = 1, 5 do squares[#squares + 1] = i * i end\n"
-    "print(table.concat(squares, \" \"), string.format(\"%.1f\", math.sqrt(2)), _VERSION)\n";
-
-class ThirdPartyTest : public vt::SdkTest {
-protected:
-    // The fetched source tree of a project; empty when it was not fetched,
-    // which fails the test when VOK_REQUIRE_THIRD_PARTY is set (scripts/test
-    // sets it) and otherwise skips it.
-    std::string source(const std::string& name) {
-        std::string dir = std::string(VOK_SOURCE_DIR) + "/build/third-party/" + name;
-        if (vt::exists(dir)) return dir;
-        if (std::getenv("VOK_REQUIRE_THIRD_PARTY")) ADD_FAILURE() << dir << " is missing";
-        return "";
-    }
-};
+using vt::ThirdPartyTest;
 
 struct Build {
     const char* project;  // zlib or lua
@@ -76,9 +47,8 @@ TEST_P(ThirdPartyBuild, BuildsAndRuns) {
     const std::string name = b.project;
     std::string src = source(name);
     if (src.empty()) GTEST_SKIP() << "no third-party sources: run scripts/third-party";
-    std::string proj = copy_project(src, name);
     const bool zlib = name == "zlib";
-    if (!zlib) vt::write_file(proj + "/GNUmakefile", kLuaMakefile);
+    std::string proj = zlib ? copy_project(src, name) : lua_project(src);
 
     const std::string type = zlib ? "sharedLib" : "app";
     RunResult r = vok_make(proj, request(arch, b.tool, type, {"-c", b.config, "all", "-j2"}));
@@ -100,11 +70,9 @@ TEST_P(ThirdPartyBuild, BuildsAndRuns) {
         EXPECT_NE(r.out.find(std::string(b.config) == "Release" ? "-O2 -DNDEBUG" : "-O0 -g"), std::string::npos)
             << r.out;
         EXPECT_EQ(vt::read_elf(folder + "/lua").machine, machine);
-        std::string script = tmp_.sub("squares.lua");
-        vt::write_file(script, kLuaScript);
-        RunResult run = run_program(arch, {folder + "/lua", script});
+        RunResult run = run_lua(arch, folder + "/lua");
         EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_EQ(run.out.rfind("1 4 9 16 25\t1.4\tLua 5.", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind(vt::kLuaScriptPrints, 0), 0u) << run.out;
     }
 }
 
