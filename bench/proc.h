@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -97,11 +98,14 @@ struct Series {
 };
 
 // A program to time; remove_before names a file removed, untimed, ahead of
-// each of its runs (such as a cache, to time a cold start).
+// each of its runs (such as a cache, to time a cold start), and before, when
+// set, runs untimed after that (to remove a build's output, set the
+// environment the program sees).
 struct Contender {
     std::vector<std::string> args;
     std::string cwd;
     std::string remove_before;
+    std::function<void()> before;
     Contender(std::vector<std::string> a, std::string c, std::string r = "")
         : args(std::move(a)), cwd(std::move(c)), remove_before(std::move(r)) {}
 };
@@ -115,6 +119,7 @@ inline std::vector<Series> interleave(const std::vector<Contender>& cs, int roun
             std::error_code ec;
             fs::remove(c.remove_before, ec);
         }
+        if (c.before) c.before();
         return run(c.args, c.cwd);
     };
     std::vector<Series> out(cs.size());

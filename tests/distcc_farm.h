@@ -102,14 +102,26 @@ public:
         return h;
     }
 
-    // Lines of a daemon's log that report a finished compile (all of them
-    // once the farm is stopped: a daemon may log after its client ended).
+    // Lines of a daemon's log that report a finished compile.
     static std::vector<std::string> compiles(const Daemon& d) {
         std::vector<std::string> lines;
         std::ifstream f(d.log);
         for (std::string line; std::getline(f, line);)
             if (line.find("COMPILE_OK") != std::string::npos) lines.push_back(line);
         return lines;
+    }
+
+    // Waits up to a minute until the daemons' logs report n compiles in all,
+    // and returns how many they report. A daemon writes its report after
+    // its client has the object, so a build may end before the last one.
+    size_t wait_for_compiles(size_t n) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            size_t total = 0;
+            for (const Daemon& d : daemons_) total += compiles(d).size();
+            if (total >= n || std::chrono::steady_clock::now() > deadline) return total;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
 private:

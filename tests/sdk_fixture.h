@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "fixture.h"
 #include "test_util.h"
+#include "third_party.h"
 
 namespace vt {
 
@@ -126,6 +128,34 @@ protected:
 
     TempDir tmp_;
     std::string sdk_, inst_, arch_;
+};
+
+// The sample SDK with the third-party projects of third_party.h.
+class ThirdPartyTest : public SdkTest {
+protected:
+    // The fetched source tree of a project; empty when it was not fetched,
+    // which fails the test when VOK_REQUIRE_THIRD_PARTY is set (scripts/test
+    // sets it) and otherwise skips it.
+    std::string source(const std::string& name) {
+        std::string dir = third_party_dir(VOK_SOURCE_DIR, name);
+        if (dir.empty() && std::getenv("VOK_REQUIRE_THIRD_PARTY"))
+            ADD_FAILURE() << "the third-party sources of " << name << " are missing";
+        return dir;
+    }
+
+    // A copy of lua's sources as a project on the make include.
+    std::string lua_project(const std::string& src) {
+        std::string proj = copy_project(src, "lua");
+        write_file(proj + "/GNUmakefile", kLuaMakefile);
+        return proj;
+    }
+
+    // Runs the lua interpreter built for arch on kLuaScript.
+    RunResult run_lua(const std::string& arch, const std::string& lua) {
+        std::string script = tmp_.sub("squares.lua");
+        write_file(script, kLuaScript);
+        return run_program(arch, {lua, script});
+    }
 };
 
 }  // namespace vt

@@ -1,17 +1,12 @@
-// The third-party projects that end-to-end tests build through the sample
-// SDK: their fetched sources (scripts/third-party, into build/third-party/)
-// and what a lua project adds on the make include. POSIX only, like the
-// sample SDK's toolchains.
+// The third-party projects built through the sample SDK by the end-to-end
+// tests and the benchmarks: where their fetched sources are
+// (scripts/third-party puts them in build/third-party/) and what a lua
+// project adds on the make include.
 #ifndef VOK_THIRD_PARTY_H
 #define VOK_THIRD_PARTY_H
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+#include <filesystem>
 #include <string>
-
-#include "sdk_fixture.h"
-#include "test_util.h"
 
 namespace vt {
 
@@ -34,32 +29,13 @@ const char kLuaScript[] =
     "print(table.concat(squares, \" \"), string.format(\"%.1f\", math.sqrt(2)), _VERSION)\n";
 const char kLuaScriptPrints[] = "1 4 9 16 25\t1.4\tLua 5.";
 
-class ThirdPartyTest : public SdkTest {
-protected:
-    // The fetched source tree of a project; empty when it was not fetched,
-    // which fails the test when VOK_REQUIRE_THIRD_PARTY is set (scripts/test
-    // sets it) and otherwise skips it.
-    std::string source(const std::string& name) {
-        std::string dir = std::string(VOK_SOURCE_DIR) + "/build/third-party/" + name;
-        if (exists(dir)) return dir;
-        if (std::getenv("VOK_REQUIRE_THIRD_PARTY")) ADD_FAILURE() << dir << " is missing";
-        return "";
-    }
-
-    // A copy of lua's sources as a project on the make include.
-    std::string lua_project(const std::string& src) {
-        std::string proj = copy_project(src, "lua");
-        write_file(proj + "/GNUmakefile", kLuaMakefile);
-        return proj;
-    }
-
-    // Runs the lua interpreter built for arch on kLuaScript.
-    RunResult run_lua(const std::string& arch, const std::string& lua) {
-        std::string script = tmp_.sub("squares.lua");
-        write_file(script, kLuaScript);
-        return run_program(arch, {lua, script});
-    }
-};
+// The fetched source tree of a project (zlib, lua) below the source folder
+// source_root; empty when it was not fetched.
+inline std::string third_party_dir(const std::string& source_root, const std::string& name) {
+    std::string dir = source_root + "/build/third-party/" + name;
+    std::error_code ec;
+    return std::filesystem::exists(dir, ec) ? dir : "";
+}
 
 }  // namespace vt
 

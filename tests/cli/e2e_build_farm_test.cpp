@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "distcc_farm.h"
-#include "third_party.h"
+#include "sdk_fixture.h"
 
 namespace {
 
@@ -187,21 +187,18 @@ TEST_P(DistccBuild, SpreadsOverTwoDaemons) {
     env("DISTCC_HOSTS", farm.hosts().c_str());
     env("VOK_COMPILER_LAUNCHER", "distcc");
     RunResult r = make(proj, b, "all");
-    farm.stop();
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("running locally"), std::string::npos) << r.out;
-
     const size_t built = objects(folder).size();
     ASSERT_GT(built, 10u);
-    size_t compiled = 0;
+    // CMake's configure checks compile through the launcher too.
+    EXPECT_GE(farm.wait_for_compiles(built), built);
+    farm.stop();
     for (const auto& d : farm.daemons()) {
         const auto lines = vt::DistccFarm::compiles(d);
         EXPECT_FALSE(lines.empty()) << "distccd on " << d.addr << " compiled nothing";
         for (const std::string& line : lines) EXPECT_NE(line.find(" " + compiler_of(b) + " "), std::string::npos) << line;
-        compiled += lines.size();
     }
-    // CMake's configure checks compile through the launcher too.
-    EXPECT_GE(compiled, built);
     expect_program_runs(folder, b);
 }
 

@@ -10,7 +10,7 @@
 #ifndef _WIN32
 #include <ostream>
 
-#include "third_party.h"
+#include "sdk_fixture.h"
 
 namespace {
 
