@@ -50,6 +50,8 @@ const char kCrossRoot[] = "/usr/arm-linux-gnueabi";
 class SdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A launcher of the user's would change the compile lines the tests read.
+        set_env("VOK_COMPILER_LAUNCHER", nullptr);
         install_sdk(tmp_.sub("sdk"));
         arch_ = host_arch(tmp_.path());
         ASSERT_FALSE(arch_.empty());

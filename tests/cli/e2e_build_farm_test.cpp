@@ -54,7 +54,7 @@ protected:
         ThirdPartyTest::SetUp();
         // Only this test's settings reach ccache and distcc: its own cache,
         // configuration and lock folder, no system configuration, no farm.
-        std::vector<std::string> names = {"VOK_COMPILER_LAUNCHER"};
+        std::vector<std::string> names;
         for (char** e = environ; *e; ++e) {
             std::string var = *e;
             if (var.rfind("CCACHE_", 0) == 0 || var.rfind("DISTCC_", 0) == 0)
