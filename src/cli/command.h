@@ -10,7 +10,11 @@
 
 // The delegated build command into cmd (size bytes, size > 0). The target id
 // and each value are inserted so that the command line splits back into
-// exactly these words by the Windows argument rules; the program path is
+// exactly these words by the Windows argument rules, and so that the
+// action's program receives each value exactly as given: a value in the
+// quoted form ("...") goes as the quoted form of itself, with its backslashes
+// doubled (so "a b" reaches the program as "a b", quotes included); the
+// program path is
 // quoted when it holds a blank or a tab. Returns 0; -1 when the command would
 // not fit size - 1 characters; -2 when the program path holds a double quote,
 // which no command line can pass. cmd is empty on failure.

@@ -69,20 +69,28 @@ void process_escape_char(char* value) {
     value[out] = '\0';
 }
 
-// The argument word the program should receive, as it goes between the
-// double quotes on the command line. A value in the argument quoted form
-// ("...", already escaped for the command line) goes in as it is; any other
-// is escaped by the Windows argument rules so it reaches the program intact.
-std::string word_text(const char* value) {
+// The text a value stands for. A value in the quoted form (at least two
+// characters, the first and the last a double quote, its escapes decoded
+// when it is an argument) stands for the text between its quotes read as one
+// command-line word by the Windows argument rules, except that blanks never
+// end it: "a\:22b" (decoded a\"b) gives a"b, "C:\\d" gives C:\d, "a b" gives
+// a b, "" the empty word. No value ever becomes more than one word.
+std::string value_text(const char* value) {
     size_t n = std::strlen(value);
-    if (n >= 2 && value[0] == '"' && value[n - 1] == '"') return std::string(value, n);
-    return plat_escape_in_quotes(value);
+    if (n >= 2 && value[0] == '"' && value[n - 1] == '"')
+        return plat_read_word(std::string(value + 1, n - 2).c_str());
+    return value;
 }
+
+// The word the program should receive, as it goes between the double quotes
+// on the command line: escaped by the Windows argument rules, so that it
+// reaches the program intact and as one word.
+std::string word_text(const char* value) { return plat_escape_in_quotes(value_text(value).c_str()); }
 
 // The word a batch script receives between double quotes: the command
 // processor takes backslashes as they are, so %~1 gives the value back whole.
 // (What it cannot receive at all is refused in append_word.)
-std::string batch_word_text(const char* value) { return value; }
+std::string batch_word_text(const char* value) { return value_text(value); }
 
 // The program of a binary step on the command line. A path with a blank that
 // names a program goes in quotes: unquoted, Windows would first try to start

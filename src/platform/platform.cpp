@@ -6,6 +6,39 @@
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Reads one argument word at *p by the runtime's rules and moves *p past it:
+// to the blank that ends it when blanks_end is set, else to the end.
+static std::string read_argument(const char** at, bool blanks_end) {
+    const char* p = *at;
+    std::string word;
+    bool in_quotes = false;
+    for (;;) {
+        bool copy = true;
+        size_t slashes = 0;
+        while (*p == '\\') {
+            ++p;
+            ++slashes;
+        }
+        if (*p == '"') {
+            if (slashes % 2 == 0) {
+                if (in_quotes && p[1] == '"')
+                    ++p;  // "" inside quotes: one literal quote, still quoted
+                else {
+                    copy = false;
+                    in_quotes = !in_quotes;
+                }
+            }
+            slashes /= 2;
+        }
+        word.append(slashes, '\\');
+        if (!*p || (blanks_end && !in_quotes && is_blank(*p))) break;
+        if (copy) word += *p;
+        ++p;
+    }
+    *at = p;
+    return word;
+}
+
 void plat_split_command_line(const char* cmdline, std::vector<std::string>* words) {
     words->clear();
     if (!cmdline) return;
@@ -28,33 +61,13 @@ void plat_split_command_line(const char* cmdline, std::vector<std::string>* word
     for (;;) {
         while (is_blank(*p)) ++p;
         if (!*p) break;
-        word.clear();
-        in_quotes = false;
-        for (;;) {
-            bool copy = true;
-            size_t slashes = 0;
-            while (*p == '\\') {
-                ++p;
-                ++slashes;
-            }
-            if (*p == '"') {
-                if (slashes % 2 == 0) {
-                    if (in_quotes && p[1] == '"')
-                        ++p;  // "" inside quotes: one literal quote, still quoted
-                    else {
-                        copy = false;
-                        in_quotes = !in_quotes;
-                    }
-                }
-                slashes /= 2;
-            }
-            word.append(slashes, '\\');
-            if (!*p || (!in_quotes && is_blank(*p))) break;
-            if (copy) word += *p;
-            ++p;
-        }
-        words->push_back(word);
+        words->push_back(read_argument(&p, true));
     }
+}
+
+std::string plat_read_word(const char* text) {
+    const char* p = text ? text : "";
+    return read_argument(&p, false);
 }
 
 std::string plat_escape_in_quotes(const char* value) {

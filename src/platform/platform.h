@@ -72,6 +72,10 @@ int plat_is_bare_drive(const char* path);
 // rule instead: quotes toggle grouping and backslashes are always literal.
 // Words are appended to *words, which is cleared first.
 void plat_split_command_line(const char* cmdline, std::vector<std::string>* words);
+// Reads the whole text as one argument word by the rules above, except that
+// blanks never end it: quotes group and go, "" inside quotes and backslashes
+// before a quote as above. One word, whatever the text holds.
+std::string plat_read_word(const char* text);
 
 // The inverse for one word: the text to put between double quotes so that
 // the rules above give value back unchanged. Backslashes before a quote, and

@@ -717,4 +717,29 @@ TEST(VokMakeThroughVok, DryRunShowsTheWordsTheBuildThenPasses) {
     EXPECT_EQ("r1", runs[0][1]);
 }
 
+// Each value reaches the action's program exactly as typed, one word each,
+// the quoted form included; each make option keeps its word in the options
+// text, also alone and holding blanks.
+TEST(VokMakeThroughVok, EveryValueReachesTheActionAsTyped) {
+    Sdk in;
+    const char* const values[] = {"\"\"",        "\"a b\"", "\"a\\:22b\"", "\"C:\\\\d\\\\\"", "\"x\" and \"y\"",
+                                  "\"",          "\"\"\"",  "ab\\",        "ab\\\\",         "\"ab\\\"",
+                                  "a b \\\"c\\", "\"a b c d e /path/evil\""};
+    const std::string debug = in.inst().add_project("proj", vt::manifest_xml("\"a b c d /path/evil\""));
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        fs::remove(in.inst().argrec_log());
+        Output r = in.run(debug, "vok_make", {"-r", "r1", "-a", "x86", "-t", "GCC-9", "-p", "app", "-c", value, value});
+        EXPECT_EQ(0, r.status) << r.out;
+        auto runs = in.recorded();
+        ASSERT_EQ(1u, runs.size()) << r.out;
+        ASSERT_EQ(6u, runs[0].size());
+        EXPECT_EQ(value, runs[0][5]);                          // -clibuildconfig
+        EXPECT_EQ("\"a b c d /path/evil\"", runs[0][4]);       // -cliappid, from the manifest
+        std::vector<std::string> options;
+        plat_split_command_line(("make " + runs[0][1]).c_str(), &options);
+        EXPECT_EQ((Words{"make", value}), options) << runs[0][1];  // -options
+    }
+}
+
 }  // namespace

@@ -284,6 +284,41 @@ TEST(InputWords, EachInputBecomesOneIntactWord) {
     EXPECT_FALSE(vt::exists("pwned2"));
 }
 
+// A value in the quoted form reaches the program as exactly one word: the
+// text between its quotes, escapes decoded, read as one word by the Windows
+// argument rules. Without a blank it is what it always was; no value splits.
+TEST(InputWords, QuotedFormValuesAreOneWordEach) {
+    struct Case {
+        const char* value;  // as the argument gives it, after "-v="
+        const char* word;   // what the program receives
+    } cases[] = {
+        {"\"\"", ""},
+        {"\"a b\"", "a b"},
+        {"\"a\\:22b\"", "a\"b"},
+        {"\"a\\:2fb\"", "a\\/b"},
+        {"\"C:\\\\d\"", "C:\\d"},
+        {"\"C:\\\\d\\\\\"", "C:\\d\\"},
+        {"\"x\" and \"y\"", "x and y"},
+        {"\"", "\""},
+        {"\"\"\"", ""},
+        {"\"ab\\\"", "ab\\"},
+        {"\"ab\\\\\\\\\"", "ab\\\\"},
+        {"ab\\\\", "ab\\\\"},
+        {"\"a b c d e /path/evil\"", "a b c d e /path/evil"},
+        // Make options joined by the Windows argument rules: no quoted form.
+        {"\"CFLAGS=-O2 -g\" ", "\"CFLAGS=-O2 -g\" "},
+        {"\"a b\" \"c d\" ", "\"a b\" \"c d\" "},
+    };
+    ActionInstall inst(action("q", binary_step(argrec(), input("variable", "v") + input("string", "\"s t\""))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ActionInstall::Run r = inst.run("q", {std::string("-v=") + c.value});
+        EXPECT_EQ(r.result, 0);
+        ASSERT_EQ(r.runs.size(), 1u) << r.out;
+        EXPECT_EQ(r.runs[0], (Words{c.word, "s t"}));
+    }
+}
+
 TEST(Steps, FirstFailingStepEndsTheAction) {
     const std::string exitwith = vt::helper_path("exitwith");
     auto step = [&](const std::string& status) {
