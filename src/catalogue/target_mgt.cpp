@@ -297,11 +297,21 @@ static int adopt_existing_target(const char* path, const char* target_id, const 
     return -1;
 }
 
-// Writes, reads back, registers and appends a new target. 0 or -1.
-static int write_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
+// The descriptor of t for a dry run, made only in memory, under the name a
+// run's folder listing gives the file it would write.
+static plugin* staged_target_plugin(target* t, std::string* why) {
+    plugin_doc* doc = make_target_doc(t, why);
+    std::string listed = std::string(get_target_write_dir()) + PLAT_SEP + t->id + ".xml";
+    return doc ? create_plugin_from_doc(listed.c_str(), doc) : NULL;
+}
+
+// Writes and reads back (or, in_memory, only makes) the descriptor of a new
+// target, registers it and appends the target. 0 or -1.
+static int write_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id,
+                            bool in_memory = false) {
     target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
     std::string why;
-    plugin* p = create_target_plugin(t, &why);
+    plugin* p = in_memory ? staged_target_plugin(t, &why) : create_target_plugin(t, &why);
     if (!p) {
         create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
         remove_target(t);
@@ -385,22 +395,9 @@ int stage_new_target(const char* target_id, const char* rootstrap_id, const char
     create_target_error.clear();
     char path[TARGET_PATH_SIZE];
     if (!target_id || is_target_available(target_id) || !target_descriptor_path(target_id, path)) {
-        create_target_error = std::string("Target \"") + (target_id ? target_id : "(null)") +
-                              "\" is not created: the id cannot name a file.";
+        create_target_error = std::string("Target \"") + (target_id ? target_id : "(null)") + "\" is not created: " +
+                              (target_id && is_target_available(target_id) ? "it exists." : "the id cannot name a file.");
         return -1;
     }
-    target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
-    std::string why;
-    plugin_doc* doc = make_target_doc(t, &why);
-    // Under the name a run's folder listing gives the file it writes.
-    std::string listed = std::string(get_target_write_dir()) + PLAT_SEP + target_id + ".xml";
-    plugin* p = doc ? create_plugin_from_doc(listed.c_str(), doc) : NULL;
-    if (!p) {
-        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
-        remove_target(t);
-        return -1;
-    }
-    add_new_plugin(p);
-    link_target(t);
-    return 0;
+    return write_new_target(target_id, rootstrap_id, toolchain_id, true);
 }

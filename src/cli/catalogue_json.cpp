@@ -75,13 +75,19 @@ void json_print_document(json_writer* w) {
     fflush(stdout);
 }
 
-void json_rootstrap(json_writer* w, const char* key, rootstrap* r) {
-    json_open_object(w, key);
+// The fields rootstraps and toolchains share.
+template <typename Record>
+void json_platform_fields(json_writer* w, Record* r) {
     json_string(w, "id", r->id);
     json_string(w, "name", r->name);
     json_string(w, "version", r->version);
     json_string(w, "architecture", r->architecture);
     json_expandable(w, "path", r->path);
+}
+
+void json_rootstrap(json_writer* w, const char* key, rootstrap* r) {
+    json_open_object(w, key);
+    json_platform_fields(w, r);
     json_string(w, "support_toolchain_type", r->support_toolchain_type);
     json_properties(w, r->property_list);
     json_close_object(w);
@@ -89,11 +95,7 @@ void json_rootstrap(json_writer* w, const char* key, rootstrap* r) {
 
 void json_toolchain(json_writer* w, const char* key, toolchain* t) {
     json_open_object(w, key);
-    json_string(w, "id", t->id);
-    json_string(w, "name", t->name);
-    json_string(w, "version", t->version);
-    json_string(w, "architecture", t->architecture);
-    json_expandable(w, "path", t->path);
+    json_platform_fields(w, t);
     json_string(w, "toolchain_type", t->toolchain_type);
     json_properties(w, t->property_list);
     json_open_array(w, "tools");

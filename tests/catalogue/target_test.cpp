@@ -101,6 +101,23 @@ TEST_F(Targets, NewTargetIsWrittenRegisteredAndAppended) {
     EXPECT_EQ(is_target_available("r1_t1"), 1);  // the catalogue is left as it is
 }
 
+// A dry run's target: in the catalogue and the registry as a created one is,
+// found by tag references through its id, and no file is written.
+TEST_F(Targets, StagedTargetIsRegisteredButNotWritten) {
+    start();
+    const Strings before = folder();
+    ASSERT_EQ(stage_new_target("r1_t1", "r1", "t1"), 0);
+    EXPECT_EQ(folder(), before);
+    EXPECT_EQ(is_target_available("r1_t1"), 1);
+    EXPECT_EQ(take(get_rootstrap_id("r1_t1")), "r1");
+    EXPECT_EQ(target_plugins(), 1);
+    EXPECT_EQ(take(search_tag("r1_t1", "target", NULL, NULL, "toolchainId")), "t1");
+    EXPECT_EQ(stage_new_target("r1_t1", "r1", "t1"), -1);
+    EXPECT_STREQ(get_create_target_error(), "Target \"r1_t1\" is not created: it exists.");
+    EXPECT_EQ(stage_new_target("a/b", "r1", "t1"), -1);
+    EXPECT_EQ(folder(), before);
+}
+
 // Ids become file names: anything that is not a plain file name is refused
 // before a byte is written, so nothing can land outside the plugin folder.
 TEST_F(Targets, IdsThatAreNoPlainFileNameAreRefused) {
