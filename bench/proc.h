@@ -21,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -204,6 +205,11 @@ inline void add_descriptors(const std::string& plugins, int n) {
                   ".tool\"/></extension>\n");
     }
 }
+
+// Waits until files just written are older than the seconds in which start-up
+// will not cache them (a file still being written must not be trusted), so
+// that warm runs meet a cache from the first round.
+inline void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }
 
 // The folder of the build this program belongs to: <build>/bench/<program>.
 inline std::string build_folder() {

@@ -56,9 +56,11 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
     Contender make{{"/usr/bin/make", "all"}, proj};
 
+    settle();
     std::printf("no-op rebuild of the sample application: median (quartiles) of %d rounds\n", rounds);
     report("sample SDK (11 descriptors)", interleave({vok_make, make}, rounds));
     add_descriptors(sdk.plugins, 1000);
+    settle();
     report("with 1,000 extra descriptors", interleave({vok_make, make}, rounds));
     return 0;
 }

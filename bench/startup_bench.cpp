@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     for (int n : {100, 1000, 10000}) {
         ScratchSdk sdk(build);
         add_descriptors(sdk.plugins, n);
+        settle();
         std::string cache = sdk.inst + "/tmp/catalogue.cache";
         Contender parse{{parse_only, sdk.plugins}, sdk.inst};
         Contender cold{{sdk.inst + "/bin/vok_make", "--help"}, sdk.inst, cache};

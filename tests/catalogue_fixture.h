@@ -87,11 +87,12 @@ protected:
         write_file(plugin_file(name), content);
     }
 
-    // The given file names of the plugin folder in the order that the folder
-    // listing (and so the registry and every catalogue) has them.
+    // The given file names of the plugin folder in the order that the registry
+    // (and so every catalogue) loads them: by name, in byte order.
     std::vector<std::string> in_listing_order(const std::vector<std::string>& files) const {
         std::vector<std::string> names, out;
         plat_list_dir(plugin_dir.c_str(), &names);
+        std::sort(names.begin(), names.end());
         for (const auto& n : names)
             if (std::find(files.begin(), files.end(), n) != files.end()) out.push_back(n);
         return out;

@@ -17,6 +17,8 @@ typedef struct _rootstrap_property {
     struct _rootstrap_property* next;
 } rootstrap_property;
 
+// The catalogue cache (catalogue_cache) stores every field of these records:
+// a field added here must be added there.
 typedef struct _rootstrap {
     char* id;
     char* name;                    // defaults to the id
@@ -29,7 +31,15 @@ typedef struct _rootstrap {
 } rootstrap;
 
 void initialize_rootstrap_mgt(void);
+// What initialize_rootstrap_mgt does before it reads the registry (the error
+// catalogue's listing of the ids), for a start-up that fills the catalogue itself.
+void start_rootstrap_mgt(void);
 void finalize_rootstrap_mgt(void);
+// Appends a record (the catalogue takes it; NULL adds nothing), and the head
+// of the catalogue in order: how start-up and the catalogue cache fill and
+// read it.
+void add_rootstrap_to_catalogue(rootstrap* r);
+rootstrap* get_rootstrap_catalogue(void);
 
 // Queries: every string and list returned is a fresh copy the caller frees.
 string_list* get_all_available_rootstrap_ids(int verbose);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,7 +16,8 @@
 static rootstrap* rootstrap_list = NULL;
 static rootstrap* rootstrap_tail = NULL;
 // First record of each id: lookups stay constant-time as the catalogue grows.
-static std::unordered_map<std::string, rootstrap*> rootstrap_by_id;
+// Keyed by the records' own ids, which live as long as the index.
+static std::unordered_map<std::string_view, rootstrap*> rootstrap_by_id;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
@@ -27,15 +29,22 @@ static void push(string_list** head, string_list** tail, const char* s) {
 // Error 3 names a rootstrap that does not exist; the ids follow it.
 static void list_rootstraps_after_error(void) { display_rootstrap_list(0); }
 
-void initialize_rootstrap_mgt(void) {
+void add_rootstrap_to_catalogue(rootstrap* r) {
+    if (!r) return;
+    list_link(rootstrap_list, rootstrap_tail, r);
+    if (r->id) rootstrap_by_id.emplace(r->id, r);
+}
+
+rootstrap* get_rootstrap_catalogue(void) { return rootstrap_list; }
+
+void start_rootstrap_mgt(void) {
     set_error_listing(3, list_rootstraps_after_error);
+}
+
+void initialize_rootstrap_mgt(void) {
+    start_rootstrap_mgt();
     plugin_list* list = get_plugin_list("rootstrapDefinition");
-    for (plugin_list* p = list; p; p = p->next) {
-        rootstrap* r = load_rootstrap_from_plugin(p);
-        if (!r) continue;
-        list_link(rootstrap_list, rootstrap_tail, r);
-        rootstrap_by_id.emplace(r->id, r);
-    }
+    for (plugin_list* p = list; p; p = p->next) add_rootstrap_to_catalogue(load_rootstrap_from_plugin(p));
     remove_plugin_list(list);
 }
 

@@ -14,6 +14,8 @@
 #include "common/vok_types.h"
 #include "registry/plugin.h"
 
+// The catalogue cache (catalogue_cache) stores every field of these records:
+// a field added here must be added there.
 typedef struct _target {
     char* id;
     char* name;
@@ -25,7 +27,15 @@ typedef struct _target {
 // Catalogue (target_mgt). Strings and lists returned are fresh copies the
 // caller frees.
 void initialize_target_mgt(void);
+// What initialize_target_mgt does before it reads the registry (the error
+// catalogue's listing of the ids), for a start-up that fills the catalogue itself.
+void start_target_mgt(void);
 void finalize_target_mgt(void);
+// Appends a record (the catalogue takes it; NULL adds nothing), and the head
+// of the catalogue in order: how start-up and the catalogue cache fill and
+// read it.
+void add_target_to_catalogue(target* t);
+target* get_target_catalogue(void);
 string_list* get_all_available_target_ids(void);
 string_list* get_all_available_target_names(void);
 char* get_rootstrap_id(const char* target_id);
@@ -76,6 +86,12 @@ void remove_target(target* list);
 // telling the reason) when it was not produced.
 plugin* create_target_plugin(target* t, std::string* why = NULL);
 target* load_target_from_plugin(plugin* p);
+// load_target_from_plugin in two halves: the record as the descriptor states
+// it (NULL when an attribute is missing), and whether its rootstrap and
+// toolchain are in their catalogues. Start-up reads every target while the
+// descriptors stream past and checks them once the catalogues are complete.
+target* read_target_from_plugin(plugin* p);
+int is_target_loadable(const target* t);
 
 // ---- Running actions (action engine) ----
 int is_target_predefined_action_available(const char* target_id, const char* action_name);

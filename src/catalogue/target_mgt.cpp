@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "catalogue/rootstrap.h"
@@ -22,7 +23,8 @@
 static target* target_list = NULL;
 static target* target_tail = NULL;
 // First record of each id: lookups stay constant-time as the catalogue grows.
-static std::unordered_map<std::string, target*> target_by_id;
+// Keyed by the records' own ids, which live as long as the index.
+static std::unordered_map<std::string_view, target*> target_by_id;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
@@ -61,8 +63,14 @@ int is_valid_target_name(const char* target_id) {
 
 static void link_target(target* t) {
     list_link(target_list, target_tail, t);
-    target_by_id.emplace(t->id, t);
+    if (t->id) target_by_id.emplace(t->id, t);
 }
+
+void add_target_to_catalogue(target* t) {
+    if (t) link_target(t);
+}
+
+target* get_target_catalogue(void) { return target_list; }
 
 // ---- records ----
 
@@ -92,7 +100,7 @@ void remove_target(target* list) {
     }
 }
 
-target* load_target_from_plugin(plugin* p) {
+target* read_target_from_plugin(plugin* p) {
     plugin_tag* tag = get_plugin_tag(p, "target");
     if (!tag) return NULL;
     char* id = get_plugin_tag_attribute(tag, "id");
@@ -100,9 +108,7 @@ target* load_target_from_plugin(plugin* p) {
     char* rootstrap_id = get_plugin_tag_attribute(tag, "rootstrapId");
     char* toolchain_id = get_plugin_tag_attribute(tag, "toolchainId");
     target* t = NULL;
-    if (id && name && toolchain_id && is_toolchain_available(toolchain_id) && rootstrap_id &&
-        is_rootstrap_available(rootstrap_id))
-        t = create_target(id, name, rootstrap_id, toolchain_id);
+    if (id && name && toolchain_id && rootstrap_id) t = create_target(id, name, rootstrap_id, toolchain_id);
     free(id);
     free(name);
     free(rootstrap_id);
@@ -117,6 +123,19 @@ static bool target_descriptor_path(const char* id, char (&path)[TARGET_PATH_SIZE
     if (!is_plain_file_name(id)) return false;
     int n = snprintf(path, sizeof path, "%s/%s.xml", dir, id);
     return n >= 0 && n < static_cast<int>(sizeof path);
+}
+
+int is_target_loadable(const target* t) {
+    return t && is_toolchain_available(t->toolchain_id) && is_rootstrap_available(t->rootstrap_id);
+}
+
+target* load_target_from_plugin(plugin* p) {
+    target* t = read_target_from_plugin(p);
+    if (t && !is_target_loadable(t)) {
+        remove_target(t);
+        t = NULL;
+    }
+    return t;
 }
 
 // The descriptor document of t, in memory; NULL with the reason in *why.
@@ -176,12 +195,15 @@ plugin* create_target_plugin(target* t, std::string* why) {
 
 // ---- catalogue ----
 
-void initialize_target_mgt(void) {
+void start_target_mgt(void) {
     set_error_listing(7, display_target_list);  // error 7: no such target
+}
+
+void initialize_target_mgt(void) {
+    start_target_mgt();
     plugin_list* list = get_plugin_list("targetDefinition");
     for (plugin_list* p = list; p; p = p->next) {
-        target* t = load_target_from_plugin(p);
-        if (t) link_target(t);
+        add_target_to_catalogue(load_target_from_plugin(p));
     }
     remove_plugin_list(list);
 }
@@ -385,7 +407,7 @@ int is_own_target(const char* target_id) {
                      target_id);
     if (n < 0 || n >= static_cast<int>(sizeof path)) return 0;
     plugin* p = get_plugin(path);
-    char* id = p ? query_tag(p->doc, "target", "id", target_id, "id") : NULL;
+    char* id = p ? query_tag(get_plugin_doc(p), "target", "id", target_id, "id") : NULL;
     int own = id != NULL;
     free(id);
     return own;

@@ -16,6 +16,8 @@
 #include "engine/toolchain_action.h"
 #include "registry/plugin.h"
 
+// The catalogue cache (catalogue_cache) stores every field of these records,
+// and of tools, actions, steps and inputs: a field added must be added there.
 typedef struct _toolchain_property {
     char* key;
     char* value;  // or NULL
@@ -38,7 +40,15 @@ typedef struct _toolchain {
 // Catalogue (toolchain_mgt). Strings and lists returned are fresh copies the
 // caller frees.
 void initialize_toolchain_mgt(void);
+// What initialize_toolchain_mgt does before it reads the registry (the error
+// catalogue's listing of the ids), for a start-up that fills the catalogue itself.
+void start_toolchain_mgt(void);
 void finalize_toolchain_mgt(void);
+// Appends a record (the catalogue takes it; NULL adds nothing), and the head
+// of the catalogue in order: how start-up and the catalogue cache fill and
+// read it.
+void add_toolchain_to_catalogue(toolchain* t);
+toolchain* get_toolchain_catalogue(void);
 string_list* get_all_available_toolchain_ids(void);
 string_list* get_all_available_toolchain_names(void);
 string_list* get_toolchain_names(void);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,7 +17,8 @@
 static toolchain* toolchain_list = NULL;
 static toolchain* toolchain_tail = NULL;
 // First record of each id: target loading asks once per target.
-static std::unordered_map<std::string, toolchain*> toolchain_by_id;
+// Keyed by the records' own ids, which live as long as the index.
+static std::unordered_map<std::string_view, toolchain*> toolchain_by_id;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
@@ -159,15 +161,22 @@ void print_action_variable_list(toolchain* t, const char* action_cmd) {
 
 // ---- catalogue ----
 
-void initialize_toolchain_mgt(void) {
+void add_toolchain_to_catalogue(toolchain* t) {
+    if (!t) return;
+    list_link(toolchain_list, toolchain_tail, t);
+    if (t->id) toolchain_by_id.emplace(t->id, t);
+}
+
+toolchain* get_toolchain_catalogue(void) { return toolchain_list; }
+
+void start_toolchain_mgt(void) {
     set_error_listing(4, display_toolchain_list);  // error 4: no such toolchain
+}
+
+void initialize_toolchain_mgt(void) {
+    start_toolchain_mgt();
     plugin_list* list = get_plugin_list("toolchainDefinition");
-    for (plugin_list* p = list; p; p = p->next) {
-        toolchain* t = load_toolchain_from_plugin(p);
-        if (!t) continue;
-        list_link(toolchain_list, toolchain_tail, t);
-        toolchain_by_id.emplace(t->id, t);
-    }
+    for (plugin_list* p = list; p; p = p->next) add_toolchain_to_catalogue(load_toolchain_from_plugin(p));
     remove_plugin_list(list);
 }
 

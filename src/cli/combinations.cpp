@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "catalogue/rootstrap.h"
@@ -75,7 +76,11 @@ char* get_toolchain_project_type(const char* toolchain_id) {
 }
 
 combination* get_combinations(void) {
-    std::vector<toolchain_offer> toolchains = first_toolchains();
+    // By architecture and type, so that each rootstrap meets only the
+    // toolchains that fit it: the table costs what the catalogues hold, not
+    // their product.
+    std::map<std::pair<std::string, std::string>, std::vector<toolchain_offer>> toolchains;
+    for (toolchain_offer& t : first_toolchains()) toolchains[{t.arch, t.type}].push_back(std::move(t));
     std::map<row_key, std::set<std::string>> rows;
     std::set<std::string> seen_ids;
     string_list* ids = get_all_available_rootstrap_ids(0);
@@ -88,8 +93,10 @@ combination* get_combinations(void) {
         std::string arch = take(get_rootstrap_architecture(it->str), &has_arch);
         std::string type = take(get_rootstrap_support_toolchain_type(it->str), &has_type);
         if (!has_name || !has_ver || !has_arch || !has_type) continue;
-        for (const toolchain_offer& t : toolchains)
-            if (t.arch == arch && t.type == type) rows[row_key(ver, name, it->str, arch, t.name)].insert(t.project_type);
+        auto fitting = toolchains.find({arch, type});
+        if (fitting == toolchains.end()) continue;
+        for (const toolchain_offer& t : fitting->second)
+            rows[row_key(ver, name, it->str, arch, t.name)].insert(t.project_type);
     }
     remove_string_list(ids);
 

@@ -82,7 +82,12 @@ static std::string formatted(const char* fmt, const char* text) {
     return out;
 }
 
+static int reports = 0;
+
+int vok_error_reports(void) { return reports; }
+
 void vok_error(int no, const char* arg, int quit) {
+    ++reports;
     // printf of a null "%s" is undefined; show it as listings do.
     const char* text = arg ? arg : "(null)";
     if (no == 2) {

@@ -22,6 +22,8 @@ typedef enum : int {
 // for 3, 4 and 7), then ends the process with status 1 when quit is non-zero.
 // Number 2 never returns: it prints the usage of the command named by arg.
 void vok_error(int no, const char* arg, int quit);
+// How many reports vok_error has made so far in this process.
+int vok_error_reports(void);
 
 // The id listing that follows errors 3 (rootstraps), 4 (toolchains) and 7
 // (targets). The catalogues register theirs when they start up; a number

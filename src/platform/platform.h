@@ -48,6 +48,46 @@ FILE* plat_open_for_reading(const char* path, std::string* why);
 // The value of an environment variable into *value: 0, or -1 when unset.
 int plat_getenv(const char* name, std::string* value);
 
+// Kinds of file system entries, as far as loading descriptors cares.
+enum { PLAT_KIND_UNKNOWN = 0, PLAT_KIND_FILE = 1, PLAT_KIND_DIR = 2, PLAT_KIND_OTHER = 3 };
+
+// One entry of a folder listing with the kind the listing itself tells
+// (PLAT_KIND_UNKNOWN for symbolic links and where the listing does not say),
+// so that most entries need no further question to the OS.
+struct plat_dir_entry {
+    std::string name;
+    int kind;
+};
+
+// What tells one version of a file from another: size, modification time in
+// nanoseconds since 1970, and the file's number on its volume (0 on Windows,
+// where it would take opening the file).
+struct plat_file_id {
+    unsigned long long size;
+    long long mtime_ns;
+    unsigned long long inode;
+};
+
+// An open folder whose entries are listed, asked about and read relative to
+// it, so that a folder of thousands of files costs no path walk per file.
+struct plat_dir;
+enum { PLAT_DIR_MISSING = 1 };
+// 0 with *dir; PLAT_DIR_MISSING when the folder does not exist; -1 when it
+// exists but cannot be opened.
+int plat_dir_open(const char* path, plat_dir** dir);
+void plat_dir_close(plat_dir* dir);
+// The entries ("." and ".." left out), in the order the OS gives them. 0, or -1.
+int plat_dir_entries(plat_dir* dir, std::vector<plat_dir_entry>* entries);
+// One status query of an entry, following symbolic links: 0 with *kind
+// (PLAT_KIND_FILE, _DIR or _OTHER) and *id; -1 when it cannot be asked.
+int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_id* id);
+// Reads a whole regular file into *content, and its id from the open file
+// (id may be NULL). 0; 1 when it is not a regular file (nothing read: a FIFO
+// or device is never waited on); -1 when it cannot be opened or read.
+int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id);
+// The same for a path.
+int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id);
+
 // True for a full path: "/..." on POSIX; on Windows a drive letter and ':',
 // a UNC path (\\server\share\..., either separator) or one of the \\?\ and
 // \\.\ forms.
@@ -157,6 +197,10 @@ enum {
     PLAT_WRITE_NEW = 1,
     // Text: on Windows each "\n" is stored as "\r\n".
     PLAT_WRITE_TEXT = 2,
+    // Content that can be made again and checks itself (a cache with its own
+    // checksum): not flushed to disk first. Readers still see the old file or
+    // the new one; after a crash it may be cut, which its checksum shows.
+    PLAT_WRITE_NO_SYNC = 4,
 };
 
 // Makes data (len bytes) the whole content of the file at path. The data goes

@@ -92,6 +92,125 @@ int plat_getenv(const char* name, std::string* value) {
     return 0;
 }
 
+
+struct plat_dir {
+    int fd;
+};
+
+int plat_dir_open(const char* path, plat_dir** dir) {
+    *dir = NULL;
+    if (!path) return -1;
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? PLAT_DIR_MISSING : -1;
+    *dir = new plat_dir{fd};
+    return 0;
+}
+
+void plat_dir_close(plat_dir* dir) {
+    if (!dir) return;
+    close(dir->fd);
+    delete dir;
+}
+
+int plat_dir_entries(plat_dir* dir, std::vector<plat_dir_entry>* entries) {
+    entries->clear();
+    // The listing gets its own descriptor: closedir closes it, and the
+    // folder's stays open for the queries relative to it.
+    int fd = dir ? dup(dir->fd) : -1;
+    DIR* d = fd >= 0 ? fdopendir(fd) : NULL;
+    if (!d) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    rewinddir(d);
+    int failed = 0;
+    for (;;) {
+        errno = 0;  // readdir's NULL means the end only when errno stays 0
+        struct dirent* e = readdir(d);
+        if (!e) {
+            failed = errno != 0;
+            break;
+        }
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        int kind = PLAT_KIND_OTHER;
+        switch (e->d_type) {
+            case DT_REG: kind = PLAT_KIND_FILE; break;
+            case DT_DIR: kind = PLAT_KIND_DIR; break;
+            case DT_LNK:
+            case DT_UNKNOWN: kind = PLAT_KIND_UNKNOWN; break;
+            default: break;
+        }
+        entries->push_back({e->d_name, kind});
+    }
+    closedir(d);
+    return failed ? -1 : 0;
+}
+
+static void fill_file_id(const struct stat& st, plat_file_id* id) {
+    if (!id) return;
+    id->size = (unsigned long long)st.st_size;
+    id->mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    id->inode = (unsigned long long)st.st_ino;
+}
+
+int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_id* id) {
+    struct stat st;
+    if (!dir || !name || fstatat(dir->fd, name, &st, 0) != 0) return -1;
+    if (kind) *kind = S_ISREG(st.st_mode) ? PLAT_KIND_FILE : S_ISDIR(st.st_mode) ? PLAT_KIND_DIR : PLAT_KIND_OTHER;
+    fill_file_id(st, id);
+    return 0;
+}
+
+// Reads the file open at fd (closed here).
+static int read_open_file(int fd, std::string* content, plat_file_id* id) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return 1;
+    }
+    fill_file_id(st, id);
+    content->resize((size_t)st.st_size);
+    size_t done = 0;
+    for (;;) {
+        if (done == content->size()) content->resize(done + 4096);  // grew meanwhile
+        ssize_t n = read(fd, &(*content)[done], content->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            content->clear();
+            return -1;
+        }
+        if (n == 0) break;
+        done += (size_t)n;
+    }
+    content->resize(done);
+    close(fd);
+    return 0;
+}
+
+// Non-blocking, so that opening a FIFO that took a file's place returns at
+// once; the status of the open file then tells what it is.
+static const int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id) {
+    content->clear();
+    if (!dir || !name) return -1;
+    int fd = openat(dir->fd, name, READ_FLAGS);
+    return fd < 0 ? -1 : read_open_file(fd, content, id);
+}
+
+int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id) {
+    content->clear();
+    if (!path) return -1;
+    int fd = open(path, READ_FLAGS);
+    return fd < 0 ? -1 : read_open_file(fd, content, id);
+}
+
+
 int plat_is_full_path(const char* path) { return path && path[0] == '/'; }
 
 int plat_is_bare_drive(const char*) { return 0; }
@@ -386,12 +505,30 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dest.substr(0, slash);
     std::string tmp;
     int err = synced_copy(dest, dir, existed ? (int)(st.st_mode & 07777) : -1, data, len, &tmp);
+
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = dest + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return fail(why, errno_text(errno));
+    }
+    if (fd < 0) return fail(why, "no free name for a temporary file");
+    // The new content keeps the permissions of the old.
+    if (existed && fchmod(fd, st.st_mode & 07777) != 0) {
+        int err = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        return fail(why, errno_text(err));
+    }
+    bool sync = !(flags & PLAT_WRITE_NO_SYNC);
+    int err = fill_and_close(fd, tmp.c_str(), data, len, sync);
     if (err) return fail(why, errno_text(err));
     if (rename(tmp.c_str(), dest.c_str()) != 0) {
         err = errno;
         unlink(tmp.c_str());
         return fail(why, errno_text(err));
     }
+    if (!sync) return 0;
     // The rename itself reaches the disk with its folder.
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

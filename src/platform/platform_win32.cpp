@@ -193,6 +193,124 @@ int plat_is_full_path(const char* path) {
     return is_slash(path[0]) && is_slash(path[1]) && path[2] && !is_slash(path[2]);
 }
 
+struct plat_dir {
+    std::wstring path;  // with a separator at the end
+};
+
+int plat_dir_open(const char* path, plat_dir** dir) {
+    *dir = NULL;
+    std::wstring w;
+    if (!wide_path(path, &w)) return -1;
+    DWORD attrs = GetFileAttributesW(w.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        DWORD err = GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PLAT_DIR_MISSING : -1;
+    }
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+    if (w.back() != L'\\' && w.back() != L'/') w += L'\\';
+    *dir = new plat_dir{w};
+    return 0;
+}
+
+void plat_dir_close(plat_dir* dir) { delete dir; }
+
+// The entry's full path; false for a name that is not UTF-8.
+static bool entry_path(const plat_dir* dir, const char* name, std::wstring* out) {
+    std::wstring w;
+    if (!dir || !name || !to_wide(name, &w)) return false;
+    *out = dir->path + w;
+    return true;
+}
+
+int plat_dir_entries(plat_dir* dir, std::vector<plat_dir_entry>* entries) {
+    entries->clear();
+    if (!dir) return -1;
+    std::wstring pattern = dir->path + L"*";
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) {
+        // An empty drive root has no entries at all.
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+    }
+    do {
+        if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
+        int kind = PLAT_KIND_FILE;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) kind = PLAT_KIND_UNKNOWN;
+        else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) kind = PLAT_KIND_DIR;
+        entries->push_back({to_utf8(fd.cFileName), kind});
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return 0;
+}
+
+// Nanoseconds since 1970 from a file time (100 ns steps since 1601).
+static long long file_time_ns(const FILETIME& t) {
+    unsigned long long ticks = ((unsigned long long)t.dwHighDateTime << 32) | t.dwLowDateTime;
+    return (long long)(ticks - 116444736000000000ULL) * 100LL;
+}
+
+int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_id* id) {
+    std::wstring path;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!entry_path(dir, name, &path) || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    if (kind) *kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PLAT_KIND_DIR : PLAT_KIND_FILE;
+    if (id) {
+        id->size = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+        id->mtime_ns = file_time_ns(data.ftLastWriteTime);
+        id->inode = 0;
+    }
+    return 0;
+}
+
+static int read_file_w(const std::wstring& path, std::string* content, plat_file_id* id) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return 1;
+    }
+    if (id) {
+        id->size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+        id->mtime_ns = file_time_ns(info.ftLastWriteTime);
+        id->inode = 0;  // as plat_dir_file_status gives it
+    }
+    std::string data;
+    char buf[65536];
+    DWORD n = 0;
+    for (;;) {
+        if (!ReadFile(h, buf, sizeof buf, &n, NULL)) {
+            CloseHandle(h);
+            return -1;
+        }
+        if (n == 0) break;
+        data.append(buf, n);
+    }
+    CloseHandle(h);
+    content->swap(data);
+    return 0;
+}
+
+int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id) {
+    content->clear();
+    std::wstring w;
+    if (!wide_path(path, &w)) return -1;
+    return read_file_w(w, content, id);
+}
+
+int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id) {
+    content->clear();
+    std::wstring path;
+    if (!entry_path(dir, name, &path)) return -1;
+    return read_file_w(path, content, id);
+}
+
+
+int plat_is_full_path(const char* path) { return path && path[0] && path[1] == ':'; }
+
 int plat_is_bare_drive(const char* path) { return path && path[0] && path[1] == ':' && !path[2]; }
 
 // Text of a Windows error code, without its line end.
@@ -553,9 +671,10 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
             return fail(why, error_text(GetLastError()));
     }
     if (h == INVALID_HANDLE_VALUE) return fail(why, "no free name for a temporary file");
-    DWORD err = fill_and_close(h, tmp, data, len, true);
+    bool sync = !(flags & PLAT_WRITE_NO_SYNC);
+    DWORD err = fill_and_close(h, tmp, data, len, sync);
     if (err) return fail(why, error_text(err));
-    if (!MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0))) {
         err = GetLastError();
         DeleteFileW(tmp.c_str());
         return fail(why, error_text(err));

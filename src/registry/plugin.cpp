@@ -6,6 +6,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -33,9 +36,55 @@ static int name_is(const xmlNode* node, const char* name) {
 
 // ---- records ----
 
+static int parse_messages = 0;
+
+// The library's default message printer, counting.
+static void print_and_count(void*, const char* fmt, ...) {
+    ++parse_messages;
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+}
+
+int plugin_parse_messages(void) { return parse_messages; }
+
+// A descriptor's document from its bytes, parsed as the file itself would be
+// (default options, the encoding it declares; messages name the file).
+static xmlDoc* parse_descriptor(const char* file_name, const std::string& text) {
+    if (text.size() > INT_MAX) return NULL;
+    xmlSetGenericErrorFunc(NULL, print_and_count);
+    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), file_name, NULL, 0);
+    xmlSetGenericErrorFunc(NULL, NULL);
+    return doc;
+}
+
 plugin* create_plugin(const char* file_name) {
-    if (!file_name || !does_file_exist(const_cast<char*>(file_name))) return NULL;
-    return create_plugin_from_doc(file_name, xmlReadFile(file_name, NULL, 0));
+    std::string text;
+    if (!file_name || plat_read_regular_file(file_name, &text, NULL) != 0) return NULL;
+    return create_plugin_from_text(file_name, text);
+}
+
+int reload_plugin_doc(plugin* p) {
+    if (!p || !p->id) return -1;
+    if (p->doc) return 0;
+    std::string text;
+    if (plat_read_regular_file(p->id, &text, NULL) != 0) return -1;
+    p->doc = parse_descriptor(p->id, text);
+    return p->doc ? 0 : -1;
+}
+
+plugin_doc* get_plugin_doc(plugin* p) { return reload_plugin_doc(p) == 0 ? p->doc : NULL; }
+
+void release_plugin_doc(plugin* p) {
+    if (!p || !p->doc) return;
+    xmlFreeDoc(p->doc);
+    p->doc = NULL;
+}
+
+plugin* create_plugin_from_text(const char* file_name, const std::string& text) {
+    if (!file_name) return NULL;
+    return create_plugin_from_doc(file_name, parse_descriptor(file_name, text));
 }
 
 plugin* create_plugin_from_doc(const char* file_name, plugin_doc* parsed) {
@@ -147,6 +196,12 @@ plugin_tag_list* get_plugin_subtag_list(plugin_tag* parent_tag, const char* tag_
 
 char* get_plugin_tag_attribute(plugin_tag* ptag, const char* attr) {
     if (!ptag || !attr) return NULL;
+    // The usual attribute, one text node, is copied straight from the tree;
+    // anything else (entity references, a default from a DTD) goes the long way.
+    xmlAttr* a = xmlHasProp(ptag, X(attr));
+    if (a && a->type == XML_ATTRIBUTE_NODE && a->children && !a->children->next &&
+        a->children->type == XML_TEXT_NODE && a->children->content)
+        return copy_text(reinterpret_cast<const char*>(a->children->content));
     return take_xml_string(xmlGetProp(ptag, X(attr)));
 }
 

@@ -16,8 +16,10 @@
 #include <memory>
 
 #include <string>
+#include <vector>
 
 #include "common/vok_types.h"
+#include "platform/platform.h"
 
 // The XML library's element node, parsed document and text writer under the
 // system's names; declared opaque so that no caller needs the library's headers.
@@ -30,7 +32,7 @@ typedef struct _plugin {
     char* id;            // descriptor path as it was opened
     char* extension_id;  // `point` of the first `extension` element
     struct _plugin* next;
-    plugin_doc* doc;     // whole parsed document
+    plugin_doc* doc;     // whole parsed document; NULL once released (read again when needed)
 } plugin;
 
 // Lists handed out by get_plugin_list: shallow copies whose strings and
@@ -44,11 +46,53 @@ typedef struct _plugin_tag_list {
     plugin_tag* tag;
 } plugin_tag_list;
 
+// A file of the plugin folder that may hold a descriptor: its name ends in
+// ".xml" and the listing does not show it as a folder or a special file.
+struct plugin_file {
+    std::string name;
+    std::string path;        // plugin folder, separator, name
+    int kind;                // the listing's (PLAT_KIND_FILE or _UNKNOWN); what
+                             // the file turned out to be once load_plugin_file ran
+    plat_file_id id;         // set by load_plugin_file for a regular file
+    int unreadable;          // 1 when a regular file could not be read
+};
+
+// The plugin folder, open, and its descriptor files sorted by name (byte
+// order). Closed with the object.
+struct plugin_folder {
+    std::string path;
+    plat_dir* dir = NULL;  // NULL when the folder does not exist
+    std::vector<plugin_file> files;
+    plugin_folder() = default;
+    plugin_folder(const plugin_folder&) = delete;
+    plugin_folder& operator=(const plugin_folder&) = delete;
+    ~plugin_folder() { plat_dir_close(dir); }
+};
+
 // Registry. plugin_dir is kept by reference: it must outlive the registry.
+// Descriptors load in the byte order of their file names, so that the first of
+// equally matching records is the same on every machine.
 void initialize_plugins(char* plugin_dir);
 // Adds the descriptors of a second folder, loaded after the first: the user's
 // own plugins of a shared installation (NULL: none). Kept by reference too.
 void initialize_user_plugins(char* plugin_dir);
+// Opens plugin_dir and lists its descriptor files: 0, or PLAT_DIR_MISSING
+// when there is no such folder (nothing to load). A folder that exists but
+// cannot be listed is error 99 naming it, which ends the process: loading
+// nothing would look like an empty installation.
+int open_plugin_folder(const char* plugin_dir, plugin_folder* folder);
+// Remembers the folders as initialize_plugins and initialize_user_plugins do,
+// loading nothing (user_dir may be NULL).
+void set_plugin_registry_dirs(char* plugin_dir, char* user_dir);
+// Reads one file of the folder (one status query first only when the listing
+// did not tell its kind) and registers it: the registry's record, or NULL when
+// the file is rejected.
+plugin* load_plugin_file(plugin_folder* folder, plugin_file* file);
+// Registers a descriptor known without reading it (path and point), with no
+// document: search_tag reads the file when it is first asked.
+void register_plugin_entry(const char* path, const char* point);
+// Frees the record's document; search_tag reads the file again if asked.
+void release_plugin_doc(plugin* p);
 plugin_list* get_plugin_list(const char* extention_pid);
 void remove_plugin_list(plugin_list* list);
 // Value of find_attr on the first tag_name element (optionally the first whose
@@ -69,6 +113,16 @@ plugin* create_plugin(const char* file_name);  // NULL when the file is rejected
 // The same for a document already in memory, under the file name it stands
 // for; the plugin takes the document (freed when rejected, NULL included).
 plugin* create_plugin_from_doc(const char* file_name, plugin_doc* doc);
+// The same from the file's bytes, already read: NULL when they do not parse
+// or name no point.
+plugin* create_plugin_from_text(const char* file_name, const std::string& text);
+// Parses the record's file again for a released document: 0, or -1.
+int reload_plugin_doc(plugin* p);
+// The record's document, read again when it was released; NULL when none.
+plugin_doc* get_plugin_doc(plugin* p);
+// How many messages the XML library has printed while parsing descriptors so
+// far (a start-up that printed some must print them again the next time).
+int plugin_parse_messages(void);
 plugin* append_plugin(plugin* list, plugin* src);
 void remove_plugin(plugin* list);
 

@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "common/text.h"
+#include "common/vok_error.h"
 #include "common/vok_util.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
@@ -20,7 +23,8 @@ static plugin* plugins_tail = NULL;  // appends stay constant-time as the folder
 static char* plugin_base_dir = NULL;
 static char* user_plugin_dir = NULL;
 // First record of each id, so that lookups by path do not walk the registry.
-static std::unordered_map<std::string, plugin*> plugins_by_id;
+// Keyed by the records' own ids, which live as long as the index.
+static std::unordered_map<std::string_view, plugin*> plugins_by_id;
 
 static void register_plugin(plugin* p) {
     while (p) {
@@ -36,19 +40,71 @@ static int ends_with_xml(const std::string& name) {
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
 }
 
-static void load_plugin_folder(char* plugin_dir) {
-    if (!plugin_dir) return;
-    std::vector<std::string> names;
-    if (plat_list_dir(plugin_dir, &names) != 0) return;
-    char path[PLUGIN_PATH_SIZE];
-    for (const std::string& name : names) {
-        if (!ends_with_xml(name)) continue;
-        int n = snprintf(path, sizeof path, "%s%c%s", plugin_dir, PLAT_SEP, name.c_str());
-        // A cut path would name another file: such entries are left out.
-        if (n < 0 || n >= static_cast<int>(sizeof path)) continue;
-        if (is_directory(path)) continue;
-        register_plugin(create_plugin(path));
+int open_plugin_folder(const char* plugin_dir, plugin_folder* folder) {
+    folder->files.clear();
+    if (!plugin_dir) return PLAT_DIR_MISSING;
+    folder->path = plugin_dir;
+    std::vector<plat_dir_entry> entries;
+    int opened = plat_dir_open(plugin_dir, &folder->dir);
+    if (opened == PLAT_DIR_MISSING) return PLAT_DIR_MISSING;
+    if (opened != 0 || plat_dir_entries(folder->dir, &entries) != 0) {
+        std::string msg = std::string("Cannot read the plugins folder ") + plugin_dir;
+        vok_error(99, msg.c_str(), 1);
+        return -1;
     }
+    for (const plat_dir_entry& e : entries) {
+        // Folders, FIFOs and devices are never opened: a FIFO would hang the read.
+        if (!ends_with_xml(e.name) || (e.kind != PLAT_KIND_FILE && e.kind != PLAT_KIND_UNKNOWN))
+            continue;
+        plugin_file f;
+        f.name = e.name;
+        f.path = std::string(plugin_dir) + PLAT_SEP + e.name;
+        // A cut path would name another file: such entries are left out.
+        if (f.path.size() > PLUGIN_PATH_SIZE - 1) continue;
+        f.kind = e.kind;
+        f.id = plat_file_id{0, 0, 0};
+        f.unreadable = 0;
+        folder->files.push_back(f);
+    }
+    std::sort(folder->files.begin(), folder->files.end(),
+              [](const plugin_file& a, const plugin_file& b) { return a.name < b.name; });
+    return 0;
+}
+
+void set_plugin_registry_dirs(char* plugin_dir, char* user_dir) {
+    plugin_base_dir = plugin_dir;
+    user_plugin_dir = user_dir;
+}
+
+plugin* load_plugin_file(plugin_folder* folder, plugin_file* file) {
+    if (file->kind != PLAT_KIND_FILE) {
+        int kind = PLAT_KIND_OTHER;
+        if (plat_dir_file_status(folder->dir, file->name.c_str(), &kind, NULL) != 0) kind = PLAT_KIND_OTHER;
+        file->kind = kind;
+        if (kind != PLAT_KIND_FILE) return NULL;
+    }
+    std::string text;
+    int read = plat_dir_read_file(folder->dir, file->name.c_str(), &text, &file->id);
+    if (read == 1) file->kind = PLAT_KIND_OTHER;
+    if (read == -1) file->unreadable = 1;
+    if (read != 0) return NULL;
+    plugin* p = create_plugin_from_text(file->path.c_str(), text);
+    register_plugin(p);
+    return p;
+}
+
+void register_plugin_entry(const char* path, const char* point) {
+    if (!path || !point) return;
+    plugin* p = static_cast<plugin*>(must_alloc(sizeof(plugin)));
+    p->id = copy_text(path);
+    p->extension_id = copy_text(point);
+    register_plugin(p);
+}
+
+static void load_plugin_folder(char* plugin_dir) {
+    plugin_folder folder;
+    if (open_plugin_folder(plugin_dir, &folder) != 0) return;
+    for (plugin_file& f : folder.files) load_plugin_file(&folder, &f);
 }
 
 void initialize_plugins(char* plugin_dir) {
@@ -102,7 +158,9 @@ char* search_tag(const char* plugin_id, const char* tag_name, const char* attr,
     if (!plugin_id) return NULL;
     plugin* p = find_descriptor(plugin_base_dir, plugin_id);
     if (!p && user_plugin_dir) p = find_descriptor(user_plugin_dir, plugin_id);
-    return p ? query_tag(p->doc, tag_name, attr, attr_val, find_attr) : NULL;
+    // Documents are released once the catalogues are built; the one asked for
+    // is read again, and kept for the next lookup.
+    return p ? query_tag(get_plugin_doc(p), tag_name, attr, attr_val, find_attr) : NULL;
 }
 
 void add_new_plugin(plugin* new_plugin) {

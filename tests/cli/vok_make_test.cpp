@@ -519,11 +519,12 @@ TEST_F(VokMake, EndsAFailedBuildWithItsStatus) {
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
 }
 
-// The values of one kind in the order the registry loads the descriptors (the
-// folder listing's), each once.
+// The values of one kind in the order the registry loads the descriptors (by
+// file name), each once.
 std::string listed(const Installation& inst, const std::vector<std::pair<std::string, std::string>>& by_file) {
     std::vector<std::string> names;
     plat_list_dir(inst.plugin_dir().c_str(), &names);
+    std::sort(names.begin(), names.end());
     std::vector<std::string> seen;
     std::string out;
     for (const auto& n : names)

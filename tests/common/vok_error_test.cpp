@@ -67,7 +67,7 @@ TEST(ErrorCatalogue, MissingRootstrapToolchainOrTargetListsWhatIsAvailable) {
     std::string rootstraps = report(3, "rx");
     EXPECT_EQ(rootstraps.rfind("ERR003: The target rootstrap \"rx\" does not exist.", 0), 0u) << rootstraps;
     std::string ids = rootstraps.substr(rootstraps.find('\n') + 1);
-    EXPECT_TRUE(ids == "r1\nr2\n" || ids == "r2\nr1\n") << ids;  // folder listing order
+    EXPECT_EQ(ids, "r1\nr2\n");  // loaded by file name
     EXPECT_EQ(report(4, "tx"), "ERR004: The toolchain \"tx\" does not exist. See next avaiable toolchain names.\nt1\n");
     EXPECT_EQ(report(7, "x"), "ERR007: The target \"x\" does not exist. See next avaiable target names.\nr1_t1\n");
     EXPECT_EQ(report(1, "x"), "ERR001: Target already exists\n");

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <set>
 
+#include "catalogue/catalogue_load.h"
 #include "catalogue_fixture.h"
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
 
 using vt::take;
 
@@ -22,10 +26,11 @@ protected:
         remove_plugin_list(list);
         return ids;
     }
-    // Names that the folder listing gives, in its order, kept when they are in want.
+    // Names of the folder in the registry's order (by name), kept when they are in want.
     std::vector<std::string> listed(const std::set<std::string>& want) {
         std::vector<std::string> names, out;
         plat_list_dir(plugin_dir.c_str(), &names);
+        std::sort(names.begin(), names.end());
         for (const auto& n : names)
             if (want.count(n)) out.push_back(plugin_file(n));
         return out;
@@ -58,6 +63,61 @@ TEST_F(Registry, MissingFolderLeavesRegistryEmpty) {
     initialize_plugins(missing.data());
     EXPECT_EQ(get_plugin_list("p"), nullptr);
     EXPECT_EQ(take(search_tag("a", "extension", NULL, NULL, "point")), std::nullopt);
+}
+
+TEST_F(Registry, LoadsInTheByteOrderOfFileNames) {
+    // Made in reverse, so that the folder's own order is unlikely to be the one wanted.
+    // No two differ in case alone, which would be one file on Windows.
+    const std::vector<std::string> names = {"\xc3\xa9.xml", "b.xml", "a.xml", "_.xml", "C.xml", "A2.xml"};
+    for (const auto& n : names) put(n, "<extension point=\"p\"/>");
+    initialize_plugins(plugin_dir.data());
+    std::vector<std::string> want;
+    for (const char* n : {"A2.xml", "C.xml", "_.xml", "a.xml", "b.xml", "\xc3\xa9.xml"})
+        want.push_back(plugin_file(n));
+    EXPECT_EQ(ids_of("p"), want);
+}
+
+// What cannot be a descriptor is never opened: a FIFO would hang the read.
+TEST_F(Registry, ReadsRegularFilesOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and symbolic links are POSIX file kinds";
+#else
+    put("file.xml", "<extension point=\"p\"/>");
+    ASSERT_EQ(mkfifo(plugin_file("fifo.xml").c_str(), 0600), 0);
+    fs::create_symlink(plugin_file("file.xml"), plugin_file("link.xml"));
+    fs::create_symlink(plugin_file("fifo.xml"), plugin_file("link-to-fifo.xml"));
+    fs::create_symlink(plugin_file("gone"), plugin_file("dangling.xml"));
+    fs::create_directories(root.sub("elsewhere"));
+    fs::create_directory_symlink(root.sub("elsewhere"), plugin_file("link-to-folder.xml"));
+    initialize_plugins(plugin_dir.data());
+    EXPECT_EQ(ids_of("p"), (std::vector<std::string>{plugin_file("file.xml"), plugin_file("link.xml")}));
+    vt::unload_catalogues();
+    initialize_catalogues(plugin_dir.data(), get_user_plugin_dir());
+    EXPECT_EQ(ids_of("p"), (std::vector<std::string>{plugin_file("file.xml"), plugin_file("link.xml")}));
+#endif
+}
+
+TEST_F(Registry, AFolderThatCannotBeListedIsAnErrorNamingIt) {
+    // A file in the folder's place: it exists and cannot be listed, whoever runs the test.
+    fs::remove_all(plugin_dir);
+    vt::write_file(plugin_dir, "not a folder");
+    const std::string want = vt::exit_pattern("INTERNAL ERROR Cannot read the plugins folder " + plugin_dir);
+    EXPECT_EXIT((vt::stdout_to_stderr(), initialize_plugins(plugin_dir.data())), testing::ExitedWithCode(1), want);
+    EXPECT_EXIT((vt::stdout_to_stderr(), initialize_catalogues(plugin_dir.data(), get_user_plugin_dir())), testing::ExitedWithCode(1),
+                want);
+}
+
+// Start-up releases the documents; a tag reference reads the one it names.
+TEST_F(Registry, SearchTagReadsAReleasedDocumentAgain) {
+    put("t.xml", "<extension point=\"toolchainDefinition\"><toolchain id=\"t\"><tool name=\"cc\" "
+                 "path=\"/bin/cc\"/></toolchain></extension>");
+    initialize_catalogues(plugin_dir.data(), get_user_plugin_dir());
+    plugin* p = get_plugin(plugin_file("t.xml").c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->doc, nullptr);
+    EXPECT_EQ(take(search_tag("t", "tool", "name", "cc", "path")), std::optional<std::string>("/bin/cc"));
+    EXPECT_NE(p->doc, nullptr);
+    EXPECT_EQ(take(search_tag("t", "tool", "name", "cc", "path")), std::optional<std::string>("/bin/cc"));
 }
 
 // The folder's path plus a name longer than the path buffers holds is left

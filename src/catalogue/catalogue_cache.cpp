@@ -1,0 +1,387 @@
+// The catalogue cache's file format: writing the records out, and reading
+// them back only when every check passes.
+#include "catalogue/catalogue_cache.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string_view>
+#include <utility>
+
+#include "common/text.h"
+#include "engine/execute.h"
+#include "engine/execute_input.h"
+#include "engine/toolchain_action.h"
+
+namespace {
+
+const char MAGIC[8] = {'V', 'O', 'K', 'C', 'A', 'T', 'L', 'G'};
+// Raised whenever the payload changes shape, so that an older cache reads as foreign.
+const uint32_t FORMAT_VERSION = 1;
+const uint32_t BYTE_ORDER_MARK = 0x01020304;
+const uint32_t NO_TEXT = 0xffffffffu;
+const size_t HEADER_SIZE = sizeof MAGIC + 4 + 4 + 8 + 8;
+
+// A check of the payload against a cut or damaged file: each 8-byte word
+// passes through steps that are one-to-one, so any single changed word
+// changes the result (FNV-1a's constants, a word at a time for speed).
+uint64_t checksum(const char* p, size_t n) {
+    uint64_t h = 14695981039346656037ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return h;
+}
+
+// Texts go into a table, each distinct one once (descriptors repeat most of
+// theirs: tool paths, scripts, types), and records refer to them by number.
+// The table is found through a flat array of hashes, which a few hundred
+// thousand lookups cross without a cache miss per node.
+struct text_table {
+    // The texts are the records', which outlive the table.
+    std::vector<std::string_view> texts;
+    struct slot {
+        uint64_t hash;
+        uint32_t number;  // in the table, plus one; 0 for a free slot
+    };
+    std::vector<slot> slots = std::vector<slot>(1024, slot{0, 0});
+
+    void place(uint64_t hash, uint32_t number) {
+        size_t mask = slots.size() - 1;
+        size_t i = hash & mask;
+        while (slots[i].number) i = (i + 1) & mask;
+        slots[i] = {hash, number};
+    }
+    uint32_t number(const char* s) {
+        std::string_view v(s);
+        uint64_t hash = checksum(v.data(), v.size());
+        size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask; slots[i].number; i = (i + 1) & mask)
+            if (slots[i].hash == hash && texts[slots[i].number - 1] == v) return slots[i].number - 1;
+        texts.push_back(v);
+        if (texts.size() * 2 > slots.size()) {  // at most half full, so probes stay short
+            std::vector<slot> old(slots.size() * 2, slot{0, 0});
+            old.swap(slots);
+            for (const slot& e : old)
+                if (e.number) place(e.hash, e.number);
+        }
+        place(hash, static_cast<uint32_t>(texts.size()));
+        return static_cast<uint32_t>(texts.size() - 1);
+    }
+};
+
+struct writer {
+    std::string out;
+    text_table* table = NULL;
+    void raw(const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
+    void u32(uint32_t v) { raw(&v, sizeof v); }
+    void u64(uint64_t v) { raw(&v, sizeof v); }
+    void inline_text(std::string_view s) {
+        u32(static_cast<uint32_t>(s.size()));
+        raw(s.data(), s.size());
+    }
+    void text(const char* s) { u32(s ? table->number(s) : NO_TEXT); }
+};
+
+// Every read is checked against the end; after the first failure every read
+// gives nothing and ok stays false.
+struct reader {
+    const char* p;
+    const char* end;
+    bool ok = true;
+    std::vector<std::pair<const char*, uint32_t>> table;
+    reader(const char* begin, const char* stop) : p(begin), end(stop) {}
+    bool take(void* dst, size_t n) {
+        if (!ok || static_cast<size_t>(end - p) < n) return ok = false;
+        memcpy(dst, p, n);
+        p += n;
+        return true;
+    }
+    uint32_t u32() {
+        uint32_t v = 0;
+        take(&v, sizeof v);
+        return v;
+    }
+    uint64_t u64() {
+        uint64_t v = 0;
+        take(&v, sizeof v);
+        return v;
+    }
+    // A count of items that each take at least min_size bytes: more than the
+    // rest of the data could hold is corrupt.
+    uint32_t count(size_t min_size) {
+        uint32_t n = u32();
+        if (ok && static_cast<size_t>(end - p) / min_size < n) ok = false;
+        return ok ? n : 0;
+    }
+    bool same_text(const std::string& want) {
+        uint32_t n = u32();
+        if (!ok || n != want.size() || static_cast<size_t>(end - p) < n) return ok = false;
+        if (memcmp(p, want.data(), n) != 0) return ok = false;
+        p += n;
+        return true;
+    }
+    void table_in() {
+        for (uint32_t n = count(4); n > 0 && ok; --n) {
+            uint32_t len = u32();
+            if (!ok || static_cast<size_t>(end - p) < len) {
+                ok = false;
+                break;
+            }
+            table.emplace_back(p, len);
+            p += len;
+        }
+    }
+    // A fresh copy the caller frees, or NULL (none, or after a failure).
+    char* text() {
+        uint32_t n = u32();
+        if (!ok || n == NO_TEXT) return NULL;
+        if (n >= table.size()) {
+            ok = false;
+            return NULL;
+        }
+        char* s = static_cast<char*>(must_alloc(static_cast<size_t>(table[n].second) + 1));
+        memcpy(s, table[n].first, table[n].second);
+        s[table[n].second] = '\0';
+        return s;
+    }
+};
+
+template <typename Node>
+uint32_t length(Node* list) {
+    uint32_t n = 0;
+    for (; list; list = list->next) ++n;
+    return n;
+}
+
+// The text fields of each record, in the order the file holds them.
+template <typename Node, size_t N>
+using fields = char* Node::* const (&)[N];
+char* rootstrap::* const ROOTSTRAP_TEXTS[] = {&rootstrap::id, &rootstrap::name, &rootstrap::version,
+                                               &rootstrap::architecture, &rootstrap::path,
+                                               &rootstrap::support_toolchain_type};
+char* rootstrap_property::* const ROOTSTRAP_PROPERTY_TEXTS[] = {&rootstrap_property::key,
+                                                                 &rootstrap_property::value};
+char* toolchain::* const TOOLCHAIN_TEXTS[] = {&toolchain::id, &toolchain::name, &toolchain::version,
+                                               &toolchain::architecture, &toolchain::path,
+                                               &toolchain::toolchain_type};
+char* toolchain_property::* const TOOLCHAIN_PROPERTY_TEXTS[] = {&toolchain_property::key,
+                                                                 &toolchain_property::value};
+char* tool::* const TOOL_TEXTS[] = {&tool::name, &tool::path, &tool::version, &tool::description};
+char* toolchain_action::* const ACTION_TEXTS[] = {&toolchain_action::name, &toolchain_action::description};
+char* execute::* const STEP_TEXTS[] = {&execute::binary_path, &execute::script_name, &execute::script,
+                                       &execute::description};
+char* execute_input::* const INPUT_TEXTS[] = {&execute_input::type, &execute_input::value};
+char* target::* const TARGET_TEXTS[] = {&target::id, &target::name, &target::rootstrap_id,
+                                         &target::toolchain_id};
+
+// A list: its length, then each record's texts followed by what rest writes.
+template <typename Node, size_t N, typename Rest>
+void write_list(writer& w, Node* list, fields<Node, N> texts, Rest rest) {
+    w.u32(length(list));
+    for (Node* e = list; e; e = e->next) {
+        for (char* Node::*f : texts) w.text(e->*f);
+        rest(e);
+    }
+}
+template <typename Node, size_t N>
+void write_list(writer& w, Node* list, fields<Node, N> texts) {
+    write_list(w, list, texts, [](Node*) {});
+}
+
+// Builds a list in order from records read one by one, as written.
+template <typename Node, size_t N, typename Rest>
+Node* read_list(reader& r, fields<Node, N> texts, Rest rest) {
+    Node* head = NULL;
+    Node* tail = NULL;
+    for (uint32_t i = r.count(4 * N); i > 0 && r.ok; --i) {
+        Node* e = static_cast<Node*>(must_alloc(sizeof(Node)));
+        list_link(head, tail, e);
+        for (char* Node::*f : texts) e->*f = r.text();
+        rest(e);
+    }
+    return head;
+}
+template <typename Node, size_t N>
+Node* read_list(reader& r, fields<Node, N> texts) {
+    return read_list(r, texts, [](Node*) {});
+}
+
+void write_rootstrap(writer& w, rootstrap* e) {
+    for (char* rootstrap::*f : ROOTSTRAP_TEXTS) w.text(e->*f);
+    write_list(w, e->property_list, ROOTSTRAP_PROPERTY_TEXTS);
+}
+
+void write_toolchain(writer& w, toolchain* t) {
+    for (char* toolchain::*f : TOOLCHAIN_TEXTS) w.text(t->*f);
+    write_list(w, t->property_list, TOOLCHAIN_PROPERTY_TEXTS);
+    write_list(w, t->tool_list, TOOL_TEXTS);
+    write_list(w, t->action_list, ACTION_TEXTS, [&](toolchain_action* a) {
+        w.u32(static_cast<uint32_t>(a->predefined));
+        write_list(w, a->exec_list, STEP_TEXTS, [&](execute* x) { write_list(w, x->input_list, INPUT_TEXTS); });
+    });
+}
+
+void read_records(reader& r, catalogue_cache_content* out) {
+    out->rootstraps = read_list(r, ROOTSTRAP_TEXTS, [&](rootstrap* e) {
+        e->property_list = read_list(r, ROOTSTRAP_PROPERTY_TEXTS);
+    });
+    out->toolchains = read_list(r, TOOLCHAIN_TEXTS, [&](toolchain* t) {
+        t->property_list = read_list(r, TOOLCHAIN_PROPERTY_TEXTS);
+        t->tool_list = read_list(r, TOOL_TEXTS);
+        t->action_list = read_list(r, ACTION_TEXTS, [&](toolchain_action* a) {
+            a->predefined = static_cast<int>(r.u32());
+            a->exec_list = read_list(r, STEP_TEXTS, [&](execute* x) { x->input_list = read_list(r, INPUT_TEXTS); });
+        });
+    });
+    out->targets = read_list(r, TARGET_TEXTS);
+}
+
+}  // namespace
+
+// One writer per section, sharing the table; a section is its count, then
+// its records.
+struct catalogue_cache_writer {
+    text_table table;
+    writer registered, rootstraps, toolchains, targets;
+    uint32_t counts[4] = {0, 0, 0, 0};
+    catalogue_cache_writer() {
+        for (writer* w : {&registered, &rootstraps, &toolchains, &targets}) w->table = &table;
+    }
+};
+
+catalogue_cache_writer* new_catalogue_cache_writer(void) { return new catalogue_cache_writer; }
+void free_catalogue_cache_writer(catalogue_cache_writer* w) { delete w; }
+
+void cache_registered_entry(catalogue_cache_writer* w, size_t folder, size_t file, const char* point) {
+    w->registered.u32(static_cast<uint32_t>(folder));
+    w->registered.u32(static_cast<uint32_t>(file));
+    w->registered.text(point);
+    ++w->counts[0];
+}
+
+void cache_rootstrap(catalogue_cache_writer* w, rootstrap* r) {
+    write_rootstrap(w->rootstraps, r);
+    ++w->counts[1];
+}
+
+void cache_toolchain(catalogue_cache_writer* w, toolchain* t) {
+    write_toolchain(w->toolchains, t);
+    ++w->counts[2];
+}
+
+void cache_target(catalogue_cache_writer* w, target* t) {
+    for (char* target::*f : TARGET_TEXTS) w->targets.text(t->*f);
+    ++w->counts[3];
+}
+
+std::string finish_catalogue_cache(catalogue_cache_writer* cw, const std::vector<plugin_folder*>& folders) {
+    writer payload;
+    payload.u32(static_cast<uint32_t>(folders.size()));
+    for (const plugin_folder* folder : folders) {
+        payload.inline_text(folder->path);
+        payload.u32(static_cast<uint32_t>(folder->files.size()));
+        for (const plugin_file& f : folder->files) {
+            payload.inline_text(f.name);
+            payload.u32(static_cast<uint32_t>(f.kind));
+            payload.u64(f.id.size);
+            payload.u64(static_cast<uint64_t>(f.id.mtime_ns));
+            payload.u64(f.id.inode);
+        }
+    }
+    payload.u32(static_cast<uint32_t>(cw->table.texts.size()));
+    for (std::string_view t : cw->table.texts) payload.inline_text(t);
+    const writer* sections[] = {&cw->registered, &cw->rootstraps, &cw->toolchains, &cw->targets};
+    for (int i = 0; i < 4; ++i) {
+        payload.u32(cw->counts[i]);
+        payload.raw(sections[i]->out.data(), sections[i]->out.size());
+    }
+
+    writer h;
+    h.raw(MAGIC, sizeof MAGIC);
+    h.u32(FORMAT_VERSION);
+    h.u32(BYTE_ORDER_MARK);
+    h.u64(payload.out.size());
+    h.u64(checksum(payload.out.data(), payload.out.size()));
+    h.raw(payload.out.data(), payload.out.size());
+    return std::move(h.out);
+}
+
+void clear_catalogue_cache_content(catalogue_cache_content* c) {
+    c->registered.clear();
+    remove_rootstrap_list(c->rootstraps);
+    remove_toolchain_list(c->toolchains);
+    remove_target(c->targets);
+    c->rootstraps = NULL;
+    c->toolchains = NULL;
+    c->targets = NULL;
+}
+
+int decode_catalogue_cache(const std::string& data, const std::vector<plugin_folder*>& folders,
+                           catalogue_cache_content* out) {
+    out->registered.clear();
+    out->rootstraps = NULL;
+    out->toolchains = NULL;
+    out->targets = NULL;
+    if (data.size() < HEADER_SIZE || memcmp(data.data(), MAGIC, sizeof MAGIC) != 0) return -1;
+    reader h(data.data() + sizeof MAGIC, data.data() + HEADER_SIZE);
+    uint32_t version = h.u32();
+    uint32_t mark = h.u32();
+    uint64_t size = h.u64();
+    uint64_t sum = h.u64();
+    if (version != FORMAT_VERSION || mark != BYTE_ORDER_MARK || size != data.size() - HEADER_SIZE ||
+        sum != checksum(data.data() + HEADER_SIZE, data.size() - HEADER_SIZE))
+        return -1;
+
+    reader r(data.data() + HEADER_SIZE, data.data() + data.size());
+    if (r.u32() != folders.size()) return -1;
+    for (plugin_folder* folder : folders) {
+        const std::vector<plugin_file>& files = folder->files;
+        if (!r.same_text(folder->path) || r.u32() != files.size()) return -1;
+        // The names first, all of them: a changed listing is told without asking the OS.
+        std::vector<plat_file_id> ids(files.size());
+        std::vector<int> kinds(files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!r.same_text(files[i].name)) return -1;
+            kinds[i] = static_cast<int>(r.u32());
+            ids[i].size = r.u64();
+            ids[i].mtime_ns = static_cast<long long>(r.u64());
+            ids[i].inode = r.u64();
+            if (!r.ok) return -1;
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            int kind = PLAT_KIND_OTHER;
+            plat_file_id now{0, 0, 0};
+            // A dangling link was skipped as something other than a file.
+            if (plat_dir_file_status(folder->dir, files[i].name.c_str(), &kind, &now) != 0)
+                kind = PLAT_KIND_OTHER;
+            if (kind != kinds[i]) return -1;
+            if (kind == PLAT_KIND_FILE && (now.size != ids[i].size || now.mtime_ns != ids[i].mtime_ns ||
+                                           now.inode != ids[i].inode))
+                return -1;
+        }
+    }
+    r.table_in();
+    for (uint32_t n = r.count(12); n > 0 && r.ok; --n) {
+        cache_registered e;
+        e.folder = r.u32();
+        e.file = r.u32();
+        char* point = r.text();
+        if (!point || e.folder >= folders.size() || e.file >= folders[e.folder]->files.size()) r.ok = false;
+        if (point) e.point = point;
+        free(point);
+        if (r.ok) out->registered.push_back(e);
+    }
+    read_records(r, out);
+    if (!r.ok || r.p != r.end) {
+        clear_catalogue_cache_content(out);
+        return -1;
+    }
+    return 0;
+}

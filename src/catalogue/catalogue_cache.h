@@ -1,0 +1,62 @@
+// The catalogue cache: the registry's entries and the three catalogues, as
+// start-up built them, in one compact binary file, with what identifies every
+// file of the plugin folder at the time. A start-up whose folder still
+// matches reads it instead of parsing every descriptor.
+//
+// Layout: a header (magic, format version, byte-order mark, payload length,
+// 64-bit checksum of the payload), then the payload: the plugin folders
+// (the installation's, then the user's when there is one), each with its files
+// (name, kind, size, modification time in ns, file number), a table
+// of the distinct texts (32-bit length and bytes), the registered descriptors
+// (folder and file index, point), and the rootstrap, toolchain and target records field
+// by field, each text as its number in the table (all ones for none).
+#ifndef CATALOGUE_CACHE_H
+#define CATALOGUE_CACHE_H
+
+#include <string>
+#include <vector>
+
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "catalogue/toolchain.h"
+#include "registry/plugin.h"
+
+// A descriptor the registry holds: its folder and file (indexes), and its point.
+struct cache_registered {
+    size_t folder;
+    size_t file;
+    std::string point;
+};
+
+// What a cache holds once read: records owned by the caller until handed on.
+struct catalogue_cache_content {
+    std::vector<cache_registered> registered;
+    rootstrap* rootstraps;
+    toolchain* toolchains;
+    target* targets;
+};
+
+// Writing a cache while start-up makes the records, each added as soon as
+// it is made (while it is still in the processor's cache), in catalogue
+// order; finish gives the file's bytes for the folders as they were read.
+struct catalogue_cache_writer;
+catalogue_cache_writer* new_catalogue_cache_writer(void);
+void free_catalogue_cache_writer(catalogue_cache_writer* w);
+void cache_registered_entry(catalogue_cache_writer* w, size_t folder, size_t file, const char* point);
+void cache_rootstrap(catalogue_cache_writer* w, rootstrap* r);
+void cache_toolchain(catalogue_cache_writer* w, toolchain* t);
+void cache_target(catalogue_cache_writer* w, target* t);
+std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<plugin_folder*>& folders);
+
+// Reads data into *out when it is a whole cache of this format for these
+// folders (their paths) whose files are exactly theirs now (names in order,
+// then one status query each: kind, size, modification time and file
+// number). 0; -1 when the cache is corrupt, cut, foreign or stale, and then
+// *out is left empty.
+int decode_catalogue_cache(const std::string& data, const std::vector<plugin_folder*>& folders,
+                           catalogue_cache_content* out);
+
+// Frees what decode_catalogue_cache produced and was not handed on.
+void clear_catalogue_cache_content(catalogue_cache_content* c);
+
+#endif

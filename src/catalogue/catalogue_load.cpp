@@ -1,0 +1,165 @@
+// The commands' start-up of the registry and the catalogues: through the
+// catalogue cache when it matches, else descriptor by descriptor.
+#include "catalogue/catalogue_load.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_cache.h"
+#include "catalogue/rootstrap.h"
+#include "catalogue/target.h"
+#include "catalogue/toolchain.h"
+#include "common/vok_error.h"
+#include "config/layout.h"
+#include "platform/platform.h"
+#include "registry/plugin.h"
+
+namespace {
+
+char cache_path[VOK_PATH_SIZE];
+
+// A descriptor changed this recently may still be being written, or change
+// again within the file system's time resolution with the same size.
+const long long RECENT_NS = 2000000000LL;
+
+bool cache_enabled() {
+    const char* off = getenv("VOK_NO_CATALOGUE_CACHE");
+    return !(off && *off);
+}
+
+long long now_ns() {
+    long sec = 0, usec = 0;
+    plat_time_of_day(&sec, &usec);
+    return static_cast<long long>(sec) * 1000000000LL + static_cast<long long>(usec) * 1000LL;
+}
+
+// The cache replaces the old one whole, so that a reader sees the old cache
+// or the new one, never a part. Failures are not errors: there is just no cache.
+void write_cache(const std::string& folder, const char* path, const std::string& data) {
+    plat_mkdir(folder.c_str());  // usually there already; a failure shows below
+    plat_replace_file(path, data.data(), data.size(), PLAT_WRITE_NO_SYNC, NULL);
+}
+
+// Every descriptor read, its records made and its document released: memory
+// holds the catalogues, never all documents at once. Targets are checked once
+// the rootstraps and toolchains are complete, as initialize_target_mgt would.
+// Adds what it makes to cache (when not NULL); returns whether it may be cached.
+bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue_cache_writer* cache) {
+    int messages = plugin_parse_messages();
+    int reports = vok_error_reports();
+    bool cacheable = true;
+    target* pending = NULL;
+    target* pending_tail = NULL;
+    for (size_t k = 0; k < folders.size(); ++k) {
+        std::vector<plugin_file>& files = folders[k]->files;
+        for (size_t i = 0; i < files.size(); ++i) {
+            plugin* p = load_plugin_file(folders[k], &files[i]);
+            if (files[i].unreadable) cacheable = false;
+            if (!p) continue;
+            if (cache) cache_registered_entry(cache, k, i, p->extension_id);
+            if (strcmp(p->extension_id, "rootstrapDefinition") == 0) {
+                rootstrap* r = load_rootstrap_from_plugin(p);
+                if (r && cache) cache_rootstrap(cache, r);
+                add_rootstrap_to_catalogue(r);
+            } else if (strcmp(p->extension_id, "toolchainDefinition") == 0) {
+                toolchain* t = load_toolchain_from_plugin(p);
+                if (t && cache) cache_toolchain(cache, t);
+                add_toolchain_to_catalogue(t);
+            } else if (strcmp(p->extension_id, "targetDefinition") == 0) {
+                target* t = read_target_from_plugin(p);
+                if (t) list_link(pending, pending_tail, t);
+            }
+            release_plugin_doc(p);
+        }
+    }
+    while (pending) {
+        target* t = pending;
+        pending = t->next;
+        t->next = NULL;
+        if (!is_target_loadable(t)) {
+            remove_target(t);
+            continue;
+        }
+        if (cache) cache_target(cache, t);
+        add_target_to_catalogue(t);
+    }
+    if (plugin_parse_messages() != messages || vok_error_reports() != reports) cacheable = false;
+    long long recent = now_ns() - RECENT_NS;
+    for (const plugin_folder* folder : folders)
+        for (const plugin_file& f : folder->files)
+            if (f.kind == PLAT_KIND_FILE && f.id.mtime_ns >= recent) cacheable = false;
+    return cacheable;
+}
+
+// Registers and catalogues what the cache holds; false (nothing changed)
+// when there is no usable cache.
+bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>& folders) {
+    std::string data;
+    catalogue_cache_content c;
+    if (plat_read_regular_file(path.c_str(), &data, NULL) != 0 || decode_catalogue_cache(data, folders, &c) != 0)
+        return false;
+    for (const cache_registered& e : c.registered)
+        register_plugin_entry(folders[e.folder]->files[e.file].path.c_str(), e.point.c_str());
+    while (rootstrap* r = c.rootstraps) {
+        c.rootstraps = r->next;
+        r->next = NULL;
+        add_rootstrap_to_catalogue(r);
+    }
+    while (toolchain* t = c.toolchains) {
+        c.toolchains = t->next;
+        t->next = NULL;
+        add_toolchain_to_catalogue(t);
+    }
+    while (target* t = c.targets) {
+        c.targets = t->next;
+        t->next = NULL;
+        add_target_to_catalogue(t);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* get_catalogue_cache_path(void) {
+    // Where the user's state goes when the installation is shared and read-only.
+    const char* state = get_user_state_dir()[0] ? get_user_state_dir() : get_install_dir();
+    snprintf(cache_path, sizeof cache_path, "%s%ctmp%ccatalogue.cache", state, PLAT_SEP, PLAT_SEP);
+    return cache_path;
+}
+
+void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
+    set_plugin_registry_dirs(plugin_dir, user_plugin_dir);
+    start_rootstrap_mgt();
+    start_toolchain_mgt();
+    start_target_mgt();
+    plugin_folder installation, user;
+    std::vector<plugin_folder*> folders;
+    if (open_plugin_folder(plugin_dir, &installation) != PLAT_DIR_MISSING) folders.push_back(&installation);
+    if (user_plugin_dir) {
+        open_plugin_folder(user_plugin_dir, &user);  // not there until the user's first target
+        folders.push_back(&user);
+    }
+    bool use_cache = cache_enabled() && !folders.empty();
+    std::string path = get_catalogue_cache_path();
+    // A path cut to the buffer would name another file: no cache then.
+    if (path.size() >= sizeof cache_path - 1) use_cache = false;
+    if (use_cache && load_from_cache(path, folders)) return;
+
+    std::unique_ptr<catalogue_cache_writer, void (*)(catalogue_cache_writer*)> cache(
+        use_cache ? new_catalogue_cache_writer() : NULL, free_catalogue_cache_writer);
+    bool cacheable = load_from_descriptors(folders, cache.get());
+    if (!cache || !cacheable) return;
+    write_cache(path.substr(0, path.rfind(PLAT_SEP)), path.c_str(), finish_catalogue_cache(cache.get(), folders));
+}
+
+void finalize_catalogues(void) {
+    finalize_target_mgt();
+    finalize_toolchain_mgt();
+    finalize_rootstrap_mgt();
+    finalize_plugins();
+}

@@ -1,0 +1,31 @@
+// The commands' start-up: the plugin registry and the rootstrap, toolchain
+// and target catalogues, built as initialize_plugins and the three
+// initialize_*_mgt in turn build them, with the same records in the same
+// order, but cheaper:
+// - each descriptor is read once, its records made at once and its document
+//   released (a tag reference reads the one descriptor it names again), so
+//   memory holds the catalogues, not the documents;
+// - through the catalogue cache (<installation>/tmp/catalogue.cache) when it
+//   matches the plugin folder, file by file; otherwise the catalogues are
+//   built from the descriptors and the cache written anew, atomically (in
+//   the user's own tmp/ when the installation is shared and read-only). A
+//   start-up that printed anything (a descriptor that does not parse, a
+//   warning of a loader), read a file it could not, or saw a descriptor
+//   changed in the last seconds writes none, so that the next one prints the
+//   same and never trusts a file still being written. A folder that cannot
+//   be written means no cache. VOK_NO_CATALOGUE_CACHE (set, not empty)
+//   turns the cache off.
+#ifndef CATALOGUE_LOAD_H
+#define CATALOGUE_LOAD_H
+
+// Both folders are kept by reference, as initialize_plugins and
+// initialize_user_plugins keep them; user_plugin_dir (the user's own
+// descriptors of a shared installation, loaded after the installation's) may
+// be NULL.
+void initialize_catalogues(char* plugin_dir, char* user_plugin_dir);
+void finalize_catalogues(void);
+
+// The cache's path for the current installation (module buffer).
+const char* get_catalogue_cache_path(void);
+
+#endif

@@ -1,0 +1,265 @@
+// The commands' start-up (initialize_catalogues): the same registry and
+// catalogues as the step-by-step start-up, with a cold cache, a warm one and
+// the cache turned off; when the cache is trusted, rebuilt or not written.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "catalogue/catalogue_load.h"
+#include "catalogue_fixture.h"
+#include "engine/execute.h"
+#include "engine/execute_input.h"
+#include "engine/toolchain_action.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vt::printed;
+
+std::string shown(const char* s) { return s ? std::string("\"") + s + "\"" : "none"; }
+
+// Every field of every record, the registry's descriptors by point, and tag
+// references through documents that start-up may have released.
+std::string dump() {
+    std::string d;
+    for (const char* point : {"rootstrapDefinition", "toolchainDefinition", "targetDefinition", "other"}) {
+        d += std::string("point ") + point + ":";
+        plugin_list* list = get_plugin_list(point);
+        for (plugin_list* p = list; p; p = p->next) d += " " + fs::path(p->id).filename().string();
+        remove_plugin_list(list);
+        d += "\n";
+    }
+    for (rootstrap* r = get_rootstrap_catalogue(); r; r = r->next) {
+        d += "rootstrap " + shown(r->id) + shown(r->name) + shown(r->version) + shown(r->architecture) +
+             shown(r->path) + shown(r->support_toolchain_type) + "\n";
+        for (rootstrap_property* p = r->property_list; p; p = p->next)
+            d += "  property " + shown(p->key) + shown(p->value) + "\n";
+    }
+    for (toolchain* t = get_toolchain_catalogue(); t; t = t->next) {
+        d += "toolchain " + shown(t->id) + shown(t->name) + shown(t->version) + shown(t->architecture) +
+             shown(t->path) + shown(t->toolchain_type) + "\n";
+        for (toolchain_property* p = t->property_list; p; p = p->next)
+            d += "  property " + shown(p->key) + shown(p->value) + "\n";
+        for (tool* e = t->tool_list; e; e = e->next)
+            d += "  tool " + shown(e->name) + shown(e->path) + shown(e->version) + shown(e->description) + "\n";
+        for (toolchain_action* a = t->action_list; a; a = a->next) {
+            d += "  action " + shown(a->name) + std::to_string(a->predefined) + shown(a->description) + "\n";
+            for (execute* x = a->exec_list; x; x = x->next) {
+                d += "    step " + shown(x->binary_path) + shown(x->script_name) + shown(x->script) +
+                     shown(x->description) + "\n";
+                for (execute_input* in = x->input_list; in; in = in->next)
+                    d += "      input " + shown(in->type) + shown(in->value) + "\n";
+            }
+        }
+    }
+    for (target* t = get_target_catalogue(); t; t = t->next)
+        d += "target " + shown(t->id) + shown(t->name) + shown(t->rootstrap_id) + shown(t->toolchain_id) + "\n";
+    d += printed([] {
+        display_rootstrap_list(1);
+        display_toolchain_list();
+        display_target_list();
+        display_toolchain_info("t1");
+        display_rootstrap_info("r1");
+        print_toolchain_action_list("t1");
+    });
+    for (auto found : {vt::take(search_tag("t1", "tool", "name", "cc", "path")),
+                       vt::take(search_tag("r1", "property", "key", "K", "value")),
+                       vt::take(search_tag("x-other", "thing", NULL, NULL, "v"))})
+        d += "tag " + (found ? *found : "none") + "\n";
+    return d;
+}
+
+// A file's time moved into the past: start-up trusts no descriptor changed in
+// the last seconds, and the tests must not wait for them to age.
+void age(const std::string& path, int hours = 1) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+class CatalogueLoad : public vt::Installation {
+protected:
+    std::string cache;
+
+    void SetUp() override {
+        vt::Installation::SetUp();
+        cache = get_catalogue_cache_path();
+        put("r1.xml", vt::rootstrap_xml(
+            "<rootstrap id=\"r1\" name=\"Zavri Ger\xc3\xa4t\" version=\"2.4\" architecture=\"armel\" "
+            "path=\"#{VOK_HOME}/sr\" supportToolchainType=\"gnu\"><property key=\"K\" value=\"a &amp; &quot;b&quot;\"/>"
+            "<property key=\"NOVALUE\"/><property value=\"no key\"/><property key=\"\" value=\"\"/></rootstrap>"));
+        put("r2.xml", vt::rootstrap_xml("<rootstrap id=\"r2\"/>"));
+        put("r2-again.xml", vt::rootstrap_xml("<rootstrap id=\"r2\" name=\"second\"/>"));
+        put("t1.xml", vt::toolchain_xml(
+            "<toolchain id=\"t1\" name=\"GCC-12\" architecture=\"armel\" toolchainType=\"gnu\">"
+            "<property key=\"PROJECT_TYPE\" value=\"app\"/><tool name=\"cc\" path=\"/usr/bin/gcc\" version=\"12\"/>"
+            "<tool/><action name=\"make\" description=\"build\"><execute binaryPath=\"/usr/bin/make\" "
+            "description=\"run\"><input type=\"string\" value=\"all\"/><input type=\"variable\" value=\"options\"/>"
+            "<input type=\"tag\" value=\"#{TOOLCHAIN}:tool:name:cc:path\"/></execute>"
+            "<execute script=\"/bin/sh\"><script>echo \"one\"\necho two &lt;3</script></execute></action>"
+            "<action name=\"clean\" predefined=\"YES\"/></toolchain>"));
+        put("t2.xml", vt::toolchain_xml("<toolchain id=\"t2\" name=\"\" version=\"\"/>"));
+        put("g1.xml", vt::target_xml("<target id=\"g1\" name=\"G\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"));
+        put("g2.xml", vt::target_xml("<target id=\"g2\" name=\"G\" rootstrapId=\"r1\" toolchainId=\"nope\"/>"));
+        put("g3.xml", vt::target_xml("<target id=\"g3\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"));
+        put("x-other.xml", "<extension point=\"other\"><thing v=\"1\"/></extension>");
+        put("x-nopoint.xml", "<extension><rootstrap id=\"hidden\"/></extension>");
+        put("readme.txt", "not a descriptor");
+        fs::create_directories(plugin_file("folder.xml"));
+        for (const auto& e : fs::directory_iterator(plugin_dir))
+            if (!e.is_directory()) age(e.path().string());  // Windows sets no folder's time
+    }
+
+    // One start-up and its dump, torn down again.
+    std::string start_up() {
+        initialize_catalogues(plugin_dir.data(), get_user_plugin_dir());
+        std::string d = dump();
+        vt::unload_catalogues();
+        return d;
+    }
+    std::string step_by_step() {
+        vt::load_catalogues(plugin_dir.data());
+        std::string d = dump();
+        vt::unload_catalogues();
+        return d;
+    }
+};
+
+TEST_F(CatalogueLoad, ColdWarmAndOffGiveWhatTheStepByStepStartUpGives) {
+    const std::string want = step_by_step();
+    ASSERT_NE(want.find("rootstrap \"r1\""), std::string::npos);
+    ASSERT_NE(want.find("target \"g1\""), std::string::npos);
+    ASSERT_EQ(want.find("\"g2\""), std::string::npos);
+
+    ASSERT_FALSE(vt::exists(cache));
+    EXPECT_EQ(start_up(), want) << "cold";
+    ASSERT_TRUE(vt::exists(cache));
+    EXPECT_EQ(start_up(), want) << "warm";
+    {
+        vt::ScopedEnv off("VOK_NO_CATALOGUE_CACHE", "1");
+        fs::remove(cache);
+        EXPECT_EQ(start_up(), want) << "off";
+        EXPECT_FALSE(vt::exists(cache)) << "the cache turned off is not written";
+    }
+}
+
+TEST_F(CatalogueLoad, TheCacheIsTrustedOnlyWhileEveryFileIsAsItWas) {
+    const std::string r2 = plugin_file("r2.xml");
+    const std::string old_text = vt::read_file(r2);
+    std::string same_size = old_text;
+    same_size.replace(same_size.find("r2\""), 3, "r9\"");
+    auto rewrite_keeping_time = [&](const std::string& text) {
+        auto t = fs::last_write_time(r2);
+        vt::write_file(r2, text);
+        fs::last_write_time(r2, t);
+    };
+    start_up();
+    ASSERT_TRUE(vt::exists(cache));
+    // Same size, time and file: the cache answers, so the old id shows.
+    rewrite_keeping_time(same_size);
+    EXPECT_NE(start_up().find("rootstrap \"r2\""), std::string::npos) << "the cache was not used";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    } changes[] = {
+        {"time", [&] { rewrite_keeping_time(same_size); age(r2, 2); }},
+        {"size", [&] { rewrite_keeping_time(vt::rootstrap_xml("<rootstrap id=\"r9\" name=\"longer\"/>")); }},
+#ifndef _WIN32  // the file number, which takes opening the file on Windows, is compared on POSIX only
+        {"file replaced", [&] {
+             const std::string other = plugin_file("elsewhere");
+             vt::write_file(other, same_size);
+             fs::last_write_time(other, fs::last_write_time(r2));
+             fs::rename(other, r2);
+         }},
+#endif
+        {"file added", [&] { put("r8.xml", vt::rootstrap_xml("<rootstrap id=\"r8\"/>")); age(plugin_file("r8.xml")); }},
+        {"file removed", [&] { fs::remove(plugin_file("r2-again.xml")); }},
+        {"a folder in a file's place", [&] {
+             fs::remove(plugin_file("x-other.xml"));
+             fs::create_directories(plugin_file("x-other.xml"));
+         }},
+    };
+    for (const Change& c : changes) {
+        vt::write_file(r2, old_text);
+        age(r2);
+        start_up();  // a cache of this state
+        c.make();
+        const std::string now = step_by_step();
+        EXPECT_EQ(start_up(), now) << c.what;
+    }
+}
+
+TEST_F(CatalogueLoad, ACorruptCutOrForeignCacheIsIgnoredAndReplaced) {
+    const std::string want = step_by_step();
+    start_up();
+    const std::string good = vt::read_file(cache);
+    ASSERT_GT(good.size(), 64u);
+    std::string flipped = good;
+    flipped[flipped.size() / 2] ^= 0x20;
+    std::string other_magic = good;
+    other_magic[0] = 'X';
+    const std::string cases[] = {"", good.substr(0, 20), good.substr(0, good.size() - 1), flipped,
+                                 other_magic, good + "x", std::string(good.size(), '\0')};
+    for (const std::string& bad : cases) {
+        vt::write_file(cache, bad);
+        EXPECT_EQ(start_up(), want) << bad.size();
+        EXPECT_EQ(vt::read_file(cache), good) << "rewritten";
+    }
+}
+
+TEST_F(CatalogueLoad, AnotherInstallationsCacheIsForeign) {
+    start_up();
+    const std::string theirs = vt::read_file(cache);
+    vt::TestInstall other;
+    fs::create_directories(other.dir() + "/tmp");
+    for (const auto& e : fs::directory_iterator(plugin_dir))
+        fs::copy(e.path(), fs::path(other.dir()) / "plugins" / e.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::string other_plugins = get_plugin_base_dir();
+    for (const auto& e : fs::directory_iterator(other_plugins))
+        if (!e.is_directory()) age(e.path().string());
+    vt::write_file(get_catalogue_cache_path(), theirs);
+    initialize_catalogues(other_plugins.data(), get_user_plugin_dir());
+    plugin_list* list = get_plugin_list("rootstrapDefinition");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(fs::path(list->id).parent_path(), fs::path(other_plugins));
+    remove_plugin_list(list);
+    vt::unload_catalogues();
+}
+
+TEST_F(CatalogueLoad, NoCacheIsWrittenForAStartUpThatPrintedOrSawFreshFiles) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a descriptor that does not parse", [&] { put("bad.xml", "<extension point=\"p\">"); age(plugin_file("bad.xml")); }},
+        {"a loader's warning", [&] {
+             put("t3.xml", vt::toolchain_xml("<toolchain id=\"t3\"><action/></toolchain>"));
+             age(plugin_file("t3.xml"));
+         }},
+        {"a descriptor changed a moment ago", [&] { put("r3.xml", vt::rootstrap_xml("<rootstrap id=\"r3\"/>")); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        testing::internal::CaptureStderr();
+        std::string first = printed([&] { initialize_catalogues(plugin_dir.data(), get_user_plugin_dir()); });
+        std::string first_err = testing::internal::GetCapturedStderr();
+        vt::unload_catalogues();
+        EXPECT_FALSE(vt::exists(cache)) << c.what;
+        testing::internal::CaptureStderr();
+        std::string again = printed([&] { initialize_catalogues(plugin_dir.data(), get_user_plugin_dir()); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), first_err) << c.what;
+        EXPECT_EQ(again, first) << c.what;
+        vt::unload_catalogues();
+        for (const char* f : {"bad.xml", "t3.xml", "r3.xml"}) fs::remove(plugin_file(f));
+    }
+}
+
+TEST_F(CatalogueLoad, AFolderThatCannotBeWrittenMeansNoCacheNotAnError) {
+    const std::string want = step_by_step();
+    vt::write_file(get_install_dir() + std::string(PLAT_SEP_STR) + "tmp", "a file where the folder goes");
+    EXPECT_EQ(start_up(), want);
+    EXPECT_EQ(start_up(), want);
+}
+
+}  // namespace
