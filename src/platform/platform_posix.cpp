@@ -424,19 +424,19 @@ std::string temp_name(const std::string& dest) {
     return dest + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
 
-// Writes data into a new temporary file in dir, flushed to disk, with the
-// permissions mode (-1: the defaults), and names it beside dest; its name
-// goes to *tmp. 0, or the errno value, with nothing left behind. The file
+// Writes data into a new temporary file in dir, flushed to disk unless sync
+// is false, with the permissions mode (-1: the defaults), and names it beside
+// dest; its name goes to *tmp. 0, or the errno value, with nothing left behind. The file
 // is made unnamed first where the system allows (O_TMPFILE), so that a
 // process killed while writing leaves nothing; it gets its name only when
 // complete.
 int synced_copy(const std::string& dest, const std::string& dir, int mode, const char* data, size_t len,
-                std::string* tmp) {
+                bool sync, std::string* tmp) {
 #ifdef O_TMPFILE
     int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         int err = mode >= 0 && fchmod(fd, (mode_t)mode) != 0 ? errno : write_all(fd, data, len);
-        if (!err && fsync(fd) != 0) err = errno;
+        if (!err && sync && fsync(fd) != 0) err = errno;
         if (err) {
             close(fd);
             return err;
@@ -467,7 +467,7 @@ int synced_copy(const std::string& dest, const std::string& dir, int mode, const
         unlink(tmp->c_str());
         return err;
     }
-    return fill_and_close(fd2, tmp->c_str(), data, len, true);
+    return fill_and_close(fd2, tmp->c_str(), data, len, sync);
 }
 
 int fail(std::string* why, const std::string& text) {
@@ -504,24 +504,8 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
     size_t slash = dest.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dest.substr(0, slash);
     std::string tmp;
-    int err = synced_copy(dest, dir, existed ? (int)(st.st_mode & 07777) : -1, data, len, &tmp);
-
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dest + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return fail(why, errno_text(errno));
-    }
-    if (fd < 0) return fail(why, "no free name for a temporary file");
-    // The new content keeps the permissions of the old.
-    if (existed && fchmod(fd, st.st_mode & 07777) != 0) {
-        int err = errno;
-        close(fd);
-        unlink(tmp.c_str());
-        return fail(why, errno_text(err));
-    }
     bool sync = !(flags & PLAT_WRITE_NO_SYNC);
-    int err = fill_and_close(fd, tmp.c_str(), data, len, sync);
+    int err = synced_copy(dest, dir, existed ? (int)(st.st_mode & 07777) : -1, data, len, sync, &tmp);
     if (err) return fail(why, errno_text(err));
     if (rename(tmp.c_str(), dest.c_str()) != 0) {
         err = errno;
