@@ -308,9 +308,6 @@ int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, pl
     return read_file_w(path, content, id);
 }
 
-
-int plat_is_full_path(const char* path) { return path && path[0] && path[1] == ':'; }
-
 int plat_is_bare_drive(const char* path) { return path && path[0] && path[1] == ':' && !path[2]; }
 
 // Text of a Windows error code, without its line end.
