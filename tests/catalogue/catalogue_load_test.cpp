@@ -76,12 +76,12 @@ void age(const std::string& path, int hours = 1) {
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));
 }
 
-class CatalogueLoad : public vt::Installation {
+class CatalogueLoad : public vt::CatalogueTest {
 protected:
     std::string cache;
 
     void SetUp() override {
-        vt::Installation::SetUp();
+        vt::CatalogueTest::SetUp();
         cache = get_catalogue_cache_path();
         put("r1.xml", vt::rootstrap_xml(
             "<rootstrap id=\"r1\" name=\"Zavri Ger\xc3\xa4t\" version=\"2.4\" architecture=\"armel\" "
@@ -210,14 +210,15 @@ TEST_F(CatalogueLoad, ACorruptCutOrForeignCacheIsIgnoredAndReplaced) {
 TEST_F(CatalogueLoad, AnotherInstallationsCacheIsForeign) {
     start_up();
     const std::string theirs = vt::read_file(cache);
-    vt::TestInstall other;
-    fs::create_directories(other.dir() + "/tmp");
+    vt::Installation other(1);
     for (const auto& e : fs::directory_iterator(plugin_dir))
-        fs::copy(e.path(), fs::path(other.dir()) / "plugins" / e.path().filename(),
+        fs::copy(e.path(), fs::path(other.plugin_dir()) / e.path().filename(),
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     std::string other_plugins = get_plugin_base_dir();
+    ASSERT_NE(other_plugins, plugin_dir);
     for (const auto& e : fs::directory_iterator(other_plugins))
         if (!e.is_directory()) age(e.path().string());
+    fs::create_directories(fs::path(get_catalogue_cache_path()).parent_path());
     vt::write_file(get_catalogue_cache_path(), theirs);
     initialize_catalogues(other_plugins.data(), get_user_plugin_dir());
     plugin_list* list = get_plugin_list("rootstrapDefinition");

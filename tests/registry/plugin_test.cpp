@@ -87,8 +87,8 @@ TEST_F(Registry, ReadsRegularFilesOnly) {
     fs::create_symlink(plugin_file("file.xml"), plugin_file("link.xml"));
     fs::create_symlink(plugin_file("fifo.xml"), plugin_file("link-to-fifo.xml"));
     fs::create_symlink(plugin_file("gone"), plugin_file("dangling.xml"));
-    fs::create_directories(root.sub("elsewhere"));
-    fs::create_directory_symlink(root.sub("elsewhere"), plugin_file("link-to-folder.xml"));
+    fs::create_directories((fs::path(inst.root()) / "elsewhere").string());
+    fs::create_directory_symlink((fs::path(inst.root()) / "elsewhere").string(), plugin_file("link-to-folder.xml"));
     initialize_plugins(plugin_dir.data());
     EXPECT_EQ(ids_of("p"), (std::vector<std::string>{plugin_file("file.xml"), plugin_file("link.xml")}));
     vt::unload_catalogues();
