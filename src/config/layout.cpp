@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 
 #include "common/text.h"
@@ -145,11 +146,13 @@ char* get_tmp_dir(void) {
 }
 
 char* get_script_file(const char* program) {
-    long sec = 0, usec = 0;
-    plat_time_of_day(&sec, &usec);
-    srand((unsigned)usec);
+    // The process id and a counter keep names of one machine apart; the
+    // random part makes a stale file of a dead process with the same id
+    // unlikely to be met (the file is created exclusively in any case).
+    static unsigned counter = 0;
+    static std::mt19937 random_part(std::random_device{}() ^ (unsigned)plat_process_id());
     char name[100];
-    snprintf(name, sizeof name, "%d", rand());
+    snprintf(name, sizeof name, "%d-%u-%u", plat_process_id(), counter++, (unsigned)(random_part() % 1000000000u));
     char* tmp = get_tmp_dir();
     char fmt[16];
     snprintf(fmt, sizeof fmt, "%%s%s%%s%s", PLAT_SEP_STR,

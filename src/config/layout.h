@@ -25,6 +25,9 @@ char* get_rootstrap_base_dir(void);
 char* get_plugin_base_dir(void);
 char* get_tmp_dir(void);  // also creates the folder
 char* get_tmp_dir_name(void);  // the same folder, not created
+// A new script file name in the temporary folder: "<pid>-<counter>-<random>",
+// with ".bat" for the program "bat" (any case); no two calls of a process
+// give the same name.
 char* get_script_file(const char* program);
 char* get_vok_config_path(void);
 // A tool's path: src_path when full, else below the toolchains folder.

@@ -297,7 +297,7 @@ int execute_step(execute* ex, execute_env* env, int number) {
     } else {
         report_unsafe_batch_value(cmd.unsafe);
     }
-    if (!script_path.empty()) remove_file(&script_path[0]);
+    if (!script_path.empty() && remove_file(&script_path[0]) == 0) plat_keep_at_exit(script_path.c_str());
     return result;
 }
 
@@ -423,7 +423,11 @@ char* write_script(const char* program, const char* script) {
         path = get_script_file(program);
         int made = plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_NEW | PLAT_WRITE_TEXT,
                                      &why);
-        if (made == 0) return path;
+        if (made == 0) {
+            // Removed at the end of the step, or however the process ends first.
+            plat_remove_at_exit(path);
+            return path;
+        }
         if (made != -1) break;
     }
     std::string msg = std::string("can't open script file path : ") + shown_path(path) + " (" + why + ")";

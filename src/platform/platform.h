@@ -224,4 +224,13 @@ void plat_unlock_file(plat_lock* lock);
 // A wait in words: "10 s", or "250 ms" below a whole second.
 std::string plat_wait_text(int ms);
 
+// Files removed however the process ends: at exit (exit, the end of main),
+// and on SIGINT, SIGTERM and SIGHUP on POSIX (unless ignored when the first
+// file is registered) or a console control event on Windows, after which the
+// signal or event has its usual effect. For short-lived files such as script
+// files; up to 16 at a time. 0, or -1 when the file cannot be registered.
+int plat_remove_at_exit(const char* path);
+// Forgets a file registered above (the caller removed it itself).
+void plat_keep_at_exit(const char* path);
+
 #endif

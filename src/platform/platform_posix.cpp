@@ -562,3 +562,60 @@ void plat_unlock_file(plat_lock* lock) {
     close(lock->fd);  // closing the descriptor releases the lock
     delete lock;
 }
+
+namespace {
+
+const int kExitSlots = 16;
+char exit_paths[kExitSlots][PATH_MAX];
+volatile sig_atomic_t exit_used[kExitSlots];
+
+// Only async-signal-safe calls: it runs in signal handlers too.
+void remove_registered(void) {
+    for (int i = 0; i < kExitSlots; ++i) {
+        if (!exit_used[i]) continue;
+        unlink(exit_paths[i]);
+        exit_used[i] = 0;
+    }
+}
+
+void remove_and_end(int sig) {
+    remove_registered();
+    raise(sig);  // the handler was reset: the signal now ends the process
+}
+
+void install_exit_removal(void) {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    atexit(remove_registered);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        // A signal ignored (nohup) or handled by someone else stays so.
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_handler = remove_and_end;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+}  // namespace
+
+int plat_remove_at_exit(const char* path) {
+    if (!path || strlen(path) >= PATH_MAX) return -1;
+    install_exit_removal();
+    for (int i = 0; i < kExitSlots; ++i) {
+        if (exit_used[i]) continue;
+        memcpy(exit_paths[i], path, strlen(path) + 1);
+        exit_used[i] = 1;
+        return 0;
+    }
+    return -1;
+}
+
+void plat_keep_at_exit(const char* path) {
+    for (int i = 0; path && i < kExitSlots; ++i)
+        if (exit_used[i] && strcmp(exit_paths[i], path) == 0) exit_used[i] = 0;
+}

@@ -724,3 +724,51 @@ void plat_unlock_file(plat_lock* lock) {
     CloseHandle(lock->h);  // closing the handle releases the lock
     delete lock;
 }
+
+namespace {
+
+const int kExitSlots = 16;
+const size_t kExitPathMax = 1024;
+wchar_t exit_paths[kExitSlots][kExitPathMax];
+volatile LONG exit_used[kExitSlots];
+
+// Runs at exit and on the console handler's own thread.
+void remove_registered(void) {
+    for (int i = 0; i < kExitSlots; ++i)
+        if (InterlockedExchange(&exit_used[i], 0)) DeleteFileW(exit_paths[i]);
+}
+
+BOOL WINAPI remove_on_console_event(DWORD) {
+    remove_registered();
+    return FALSE;  // the event then ends the process as it would have
+}
+
+void install_exit_removal(void) {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    atexit(remove_registered);
+    SetConsoleCtrlHandler(remove_on_console_event, TRUE);
+}
+
+}  // namespace
+
+int plat_remove_at_exit(const char* path) {
+    std::wstring w;
+    if (!wide_path(path, &w) || w.size() >= kExitPathMax) return -1;
+    install_exit_removal();
+    for (int i = 0; i < kExitSlots; ++i) {
+        if (exit_used[i]) continue;
+        memcpy(exit_paths[i], w.c_str(), (w.size() + 1) * sizeof(wchar_t));
+        exit_used[i] = 1;
+        return 0;
+    }
+    return -1;
+}
+
+void plat_keep_at_exit(const char* path) {
+    std::wstring w;
+    if (!wide_path(path, &w)) return;
+    for (int i = 0; i < kExitSlots; ++i)
+        if (exit_used[i] && w == exit_paths[i]) exit_used[i] = 0;
+}

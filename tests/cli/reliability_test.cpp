@@ -115,6 +115,7 @@ public:
         return reaped_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
     void kill_now() { kill(pid_, SIGKILL); }
+    pid_t pid() const { return pid_; }
     // Waits at most the given seconds, then kills: a command that hangs fails
     // its test instead of the whole run. The status, 128+SIGKILL when killed.
     int wait_at_most(int seconds) {
@@ -458,6 +459,42 @@ TEST(Reliability, JunkSettingsGiveOneWarningAndSelectStillStores) {
         std::string now = vt::read_file(sdk.cfg());
         EXPECT_NE(now.find("VOK_DEFAULT_TARGET=sa\n"), std::string::npos);
         EXPECT_NE(now.find("VOK_PRINT_LEVEL=1\n"), std::string::npos);
+    }
+}
+
+// A script file in tmp/ goes when vok is ended by SIGINT, SIGTERM or SIGHUP
+// while its step runs (and at every other end, which the runs above show).
+TEST(Reliability, ScriptFilesGoWhenVokIsStoppedMidStep) {
+    Sdk sdk;
+    // The step says it runs, then waits on a FIFO that nobody writes yet.
+    sdk.inst.add_descriptor("tw", "toolchainDefinition",
+                            "<toolchain id=\"tw\" name=\"W\" architecture=\"i386\" toolchainType=\"gcc\">"
+                            "<action name=\"wait\"><execute script=\"/bin/sh\"><script>echo $$ &gt; \"$1.tmp\"; "
+                            "mv \"$1.tmp\" \"$1\"; read x &lt; \"$2\"</script>"
+                            "<input type=\"variable\" value=\"marker\"/><input type=\"variable\" value=\"fifo\"/>"
+                            "</execute></action></toolchain>");
+    sdk.inst.add_target("w", "r1", "tw");
+    const std::string tmp = sdk.inst.install_dir() + "/tmp";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string marker = sdk.inst.root() + "/marker" + std::to_string(sig);
+        const std::string fifo = sdk.inst.root() + "/fifo" + std::to_string(sig);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        Proc p(sdk.debug, {sdk.vok(), "action", "w", "--", "wait", "-marker=" + marker, "-fifo=" + fifo},
+               sdk.out_file("wait"));
+        // Waits for the step to be running: a condition, polled, not a time.
+        for (int i = 0; i < 6000 && !vt::exists(marker); ++i) {
+            struct timespec ts = {0, 10 * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+        }
+        ASSERT_TRUE(vt::exists(marker)) << p.out();
+        EXPECT_EQ(names_in(tmp).size(), 1u);
+        kill(p.pid(), sig);
+        EXPECT_EQ(p.wait_at_most(60), 128 + sig) << p.out();
+        EXPECT_EQ(names_in(tmp), std::set<std::string>{}) << p.out();
+        // Lets the orphaned step end.
+        int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // never waits: no reader, no open
+        if (w >= 0) close(w);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "common/vok_util.h"
@@ -157,24 +158,36 @@ TEST(Ids, Dirname) {
     }
 }
 
-TEST(ScriptFile, NamesANumberInTheTemporaryFolder) {
+// "<pid>-<counter>-<random>": never the same name twice in a process, also
+// when the clock stands still between calls.
+TEST(ScriptFile, NamesFromTheProcessIdACounterAndARandomPart) {
     vt::Installation inst(1);
-    for (const char* program : {"bat", "BAT", "bAt", "sh", "bash", "", "batch"}) {
-        std::string name = get_script_file(program);
-        std::string tmp = inst.dir() + PLAT_SEP_STR + "tmp";
-        EXPECT_TRUE(vt::fs::is_directory(tmp));
-        ASSERT_EQ(name.rfind(tmp + PLAT_SEP_STR, 0), 0u) << name;
-        std::string base = name.substr(tmp.size() + 1);
-        bool bat = std::strlen(program) == 3 && (program[0] | 32) == 'b' && (program[1] | 32) == 'a' &&
-                   (program[2] | 32) == 't';
-        std::string digits = base;
-        if (bat) {
-            ASSERT_GE(base.size(), 5u) << base;
-            EXPECT_EQ(base.substr(base.size() - 4), ".bat");
-            digits = base.substr(0, base.size() - 4);
+    std::set<std::string> seen;
+    const std::string pid = std::to_string(plat_process_id()) + "-";
+    for (int round = 0; round < 200; ++round) {
+        for (const char* program : {"bat", "BAT", "bAt", "sh", "bash", "", "batch"}) {
+            std::string name = get_script_file(program);
+            std::string tmp = inst.dir() + PLAT_SEP_STR + "tmp";
+            EXPECT_TRUE(vt::fs::is_directory(tmp));
+            ASSERT_EQ(name.rfind(tmp + PLAT_SEP_STR, 0), 0u) << name;
+            std::string base = name.substr(tmp.size() + 1);
+            bool bat = std::strlen(program) == 3 && (program[0] | 32) == 'b' && (program[1] | 32) == 'a' &&
+                       (program[2] | 32) == 't';
+            if (bat) {
+                ASSERT_GE(base.size(), 5u) << base;
+                EXPECT_EQ(base.substr(base.size() - 4), ".bat");
+                base = base.substr(0, base.size() - 4);
+            }
+            EXPECT_TRUE(seen.insert(base).second) << base;
+            ASSERT_EQ(base.rfind(pid, 0), 0u) << base;
+            std::string rest = base.substr(pid.size());
+            size_t dash = rest.find('-');
+            ASSERT_NE(dash, std::string::npos) << base;
+            for (const std::string& part : {rest.substr(0, dash), rest.substr(dash + 1)}) {
+                EXPECT_FALSE(part.empty()) << base;
+                EXPECT_EQ(part.find_first_not_of("0123456789"), std::string::npos) << base;
+            }
         }
-        EXPECT_FALSE(digits.empty());
-        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << base;
     }
 }
 

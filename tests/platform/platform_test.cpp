@@ -335,6 +335,35 @@ TEST(Files, LockExcludesOtherHoldersUntilReleased) {
     EXPECT_EQ(plat_wait_text(10000), "10 s");
 }
 
+#ifndef _WIN32  // signals are POSIX's; a death test forks there, so the file is the parent's own
+// A registered file goes however the process ends: exit, or a signal that
+// then ends it as it would have.
+TEST(FilesDeathTest, RegisteredFilesGoHoweverTheProcessEnds) {
+    vt::TempDir tmp;
+    const std::string f = tmp.sub("script");
+    const std::string kept = tmp.sub("kept");
+    auto make = [&] {
+        vt::write_file(f, "x");
+        vt::write_file(kept, "x");
+    };
+    auto register_both = [&] {
+        plat_remove_at_exit(f.c_str());
+        plat_remove_at_exit(kept.c_str());
+        plat_keep_at_exit(kept.c_str());
+    };
+    make();
+    EXPECT_EXIT((register_both(), exit(1)), testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(vt::exists(f));
+    EXPECT_TRUE(vt::exists(kept));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        make();
+        EXPECT_EXIT((register_both(), raise(sig)), testing::KilledBySignal(sig), "") << sig;
+        EXPECT_FALSE(vt::exists(f)) << sig;
+        EXPECT_TRUE(vt::exists(kept)) << sig;
+    }
+}
+#endif
+
 TEST(Paths, ExecutableIsTheRealPathOfThisTest) {
     char exe[1025];
     ASSERT_EQ(plat_executable_path(exe, sizeof exe), 0);
