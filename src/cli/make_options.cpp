@@ -36,3 +36,25 @@ int find_make_value_option(const char* arg) {
             return i;
     return -1;
 }
+
+make_reading read_make_words(int argc, char** argv, std::string values[MAKE_VALUE_OPTION_COUNT],
+                             bool flags[MAKE_FLAG_OPTION_COUNT], std::vector<std::string>* make_options,
+                             int* help_at) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        int option = find_make_value_option(arg);
+        int flag = find_make_flag_option(arg);
+        if (option >= 0) {
+            if (i + 1 >= argc) return MAKE_READ_NO_VALUE;
+            values[option] = argv[++i];
+        } else if (flag == MAKE_HELP) {
+            *help_at = i;
+            return MAKE_READ_HELP;
+        } else if (flag >= 0) {
+            flags[flag] = true;
+        } else {
+            make_options->push_back(arg);
+        }
+    }
+    return MAKE_READ_DONE;
+}

@@ -3,6 +3,9 @@
 #ifndef CLI_MAKE_OPTIONS_H
 #define CLI_MAKE_OPTIONS_H
 
+#include <string>
+#include <vector>
+
 // How much a value option is needed.
 enum make_option_need {
     MAKE_OPTION_OPTIONAL = 0,
@@ -48,5 +51,17 @@ int find_make_flag_option(const char* arg);
 
 // The value option that arg names (a whole word, long or short), or -1.
 int find_make_value_option(const char* arg);
+
+// What reading vok_make's words gave.
+typedef enum { MAKE_READ_DONE, MAKE_READ_NO_VALUE, MAKE_READ_HELP } make_reading;
+
+// Reads the words argv[1] to argv[argc - 1]: a value option takes the next
+// word whatever it is, into values[option] (the last one wins); a flag sets
+// flags[flag]; every other word is a make option, in order. Stops at a value
+// option without its value (MAKE_READ_NO_VALUE) and at --help
+// (MAKE_READ_HELP, *help_at its index).
+make_reading read_make_words(int argc, char** argv, std::string values[MAKE_VALUE_OPTION_COUNT],
+                             bool flags[MAKE_FLAG_OPTION_COUNT], std::vector<std::string>* make_options,
+                             int* help_at);
 
 #endif

@@ -214,28 +214,21 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> make_options;
     bool flags[MAKE_FLAG_OPTION_COUNT] = {};
-    for (int arg_count = 1; arg_count < argc; ++arg_count) {
-        const char* arg = argv[arg_count];
-        int option = find_make_value_option(arg);
-        int flag = find_make_flag_option(arg);
-        if (option >= 0) {
-            if (arg_count + 1 >= argc) {
-                print_usage_and_examples();
-                return -1;
-            }
-            set_field(fields[option], argv[++arg_count]);
-        } else if (flag == MAKE_HELP) {
-            if (flags[MAKE_JSON] || help_as_json(argc, argv, arg_count + 1))
-                print_help_json();
-            else
-                print_help();
-            return 0;
-        } else if (flag >= 0) {
-            flags[flag] = true;
-        } else {
-            make_options.push_back(arg);
-        }
+    std::string values[MAKE_VALUE_OPTION_COUNT];
+    int help_at = 0;
+    make_reading reading = read_make_words(argc, argv, values, flags, &make_options, &help_at);
+    if (reading == MAKE_READ_NO_VALUE) {
+        print_usage_and_examples();
+        return -1;
     }
+    if (reading == MAKE_READ_HELP) {
+        if (flags[MAKE_JSON] || help_as_json(argc, argv, help_at + 1))
+            print_help_json();
+        else
+            print_help();
+        return 0;
+    }
+    for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) set_field(fields[option], values[option].c_str());
     if (flags[MAKE_JSON]) {
         print_cli_error("--json goes with --help: vok_make --help --json.");
         return -1;

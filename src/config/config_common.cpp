@@ -48,7 +48,16 @@ static int room_for(const char* key) {
     return CONFIG_MAX_ITEMS - kept - config_size;
 }
 
+// A text the file format cannot give back as lookups give it (trimmed): "="
+// ends a key and a value, and a line end ends the line.
+static bool is_unwritable(const char* text) {
+    std::string t = text;
+    t = trim(&t[0]);
+    return t.find_first_of("=\r\n") != std::string::npos;
+}
+
 int set_key_value_string(const char* key, const char* value) {
+    if (is_unwritable(key) || is_unwritable(value)) return -1;
     int i = find_key(key);
     if (i < 0) {
         if (room_for(key) <= 0) return -1;
@@ -168,6 +177,9 @@ int get_config_unusable_lines(int* first_line) {
 int write_config_file(const char* path) {
     std::string content;
     for (int i = 0; i < config_size; ++i) {
+        // A key that begins with "#" (read from a line that began with a
+        // blank) would come back as a comment.
+        if (config_list[i].key[0] == '#') content += ' ';
         content += config_list[i].key;
         content += '=';
         content += config_list[i].value;

@@ -28,8 +28,9 @@ int get_config_unusable_lines(int* first_line);
 // slots the reserved keys not yet in the table would need. keys must outlive
 // the table's use.
 void set_config_reserved_keys(const char* const* keys, int count);
-// 0 when the key holds exactly value now; -1 when the key found no room
-// (nothing stored) or key or value was cut to fit.
+// 0 when the key holds exactly value now; -1 when the key found no room or
+// key or value holds "=" or a line end, which the file could not give back
+// (nothing stored), or key or value was cut to fit.
 int set_key_value_string(const char* key, const char* value);
 // Pointers into the table (trimmed in place); NULL when absent. Not to be freed.
 char* get_key_value_string(const char* key);

@@ -435,6 +435,10 @@ char* write_script(const char* program, const char* script) {
     return NULL;
 }
 
+std::string execute_value_text(const char* value) { return value_text(value); }
+
+std::string execute_value_word(const char* value) { return "\"" + word_text(value) + "\""; }
+
 int execute_all_steps(execute* ex_list, execute_env* env) {
     int number = 0;
     for (execute* ex = ex_list; ex; ex = ex->next) {

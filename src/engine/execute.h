@@ -8,6 +8,8 @@
 #ifndef EXECUTE_H
 #define EXECUTE_H
 
+#include <string>
+
 #include "common/vok_types.h"
 #include "engine/execute_input.h"
 #include "registry/plugin.h"
@@ -48,6 +50,12 @@ execute_env* parse_execute_env(string_list* arguments);
 void remove_execute_env(execute_env* list);
 // Runs the steps in order; 0, or the first non-zero step result.
 int execute_all_steps(execute* ex_list, execute_env* env);
+// What the program of a binary or shell step receives for a value (the
+// quoted form read as one word), and the value as it goes onto the step's
+// command line, in double quotes: that line splits back into exactly that
+// one word. Exposed for the tests.
+std::string execute_value_text(const char* value);
+std::string execute_value_word(const char* value);
 // Dry run: each step prints what it would write and run, quoted for a POSIX
 // shell and for cmd.exe, and writes and runs nothing; it counts as having
 // returned 0 (-1 for a batch step that would not run).

@@ -77,6 +77,13 @@ TEST_F(ConfigTest, SetKeepsFirstSetOrderAndCutsTexts) {
     EXPECT_EQ(set_key_value_string("C", std::string(300, 'c').c_str()), -1);
     EXPECT_EQ(table(), (Pairs{{"A", "3"}, {"B", "2"}, {"C", std::string(255, 'c')}}));
 
+    // What the file could not give back is not stored at all.
+    for (const char* bad : {"a=b", "a\nb", "a\rb"}) {
+        EXPECT_EQ(set_key_value_string("D", bad), -1) << bad;
+        EXPECT_EQ(set_key_value_string(bad, "v"), -1) << bad;
+    }
+    EXPECT_EQ(table(), (Pairs{{"A", "3"}, {"B", "2"}, {"C", std::string(255, 'c')}}));
+
     std::string long_key(40, 'k');
     EXPECT_EQ(set_key_value_string(long_key.c_str(), "x"), -1);
     EXPECT_EQ(set_key_value_string(long_key.c_str(), "y"), -1);
@@ -107,6 +114,12 @@ TEST_F(ConfigTest, WritesLinesInSlotOrder) {
     set_key_value_string("B", "3");
     EXPECT_EQ(write_config_file(f.c_str()), 0);
     EXPECT_EQ(vt::read_file(f), "B=3" + vt::text_eol + "A=" + vt::text_eol);
+    // A key that begins with "#" reads back as that key, not as a comment.
+    initialize_config();
+    EXPECT_EQ(set_key_value_string("#k", "v"), 0);
+    EXPECT_EQ(write_config_file(f.c_str()), 0);
+    EXPECT_EQ(read_config_file(f.c_str()), 0);
+    EXPECT_EQ(table(), (Pairs{{"#k", "v"}}));
     initialize_config();
     EXPECT_EQ(write_config_file(f.c_str()), 0);
     EXPECT_EQ(vt::read_file(f), "");
