@@ -161,6 +161,12 @@ fi
 proj=$1 config=$2 appid=$3 sdk=$4 options=$5
 cd "$proj" || exit 1
 out=$config/$target
+# The include knows two configurations; any other word (a mistyped
+# "release", say) builds with the Debug flags, which the user should hear of.
+case $config in
+    Debug | Release) ;;
+    *) printf 'build.sh: warning: the configuration "%s" is neither Debug nor Release: it builds with the Debug flags\n' "$config" >&2 ;;
+esac
 
 # The make options back into the words the user typed: vok_make joined them
 # by the Windows argument rules (blanks separate, double quotes group, ""

@@ -330,9 +330,10 @@ int main(int argc, char** argv) {
     // Our lines must reach the console before the build's own.
     fflush(stdout);
     ret = plat_run(cmd);
-    if (ret == -1 && flags[MAKE_COMPILE_COMMANDS])
+    if (ret == -1 && flags[MAKE_COMPILE_COMMANDS]) {
+        // Nothing was built, so this line says all there is.
         print_cli_error("bear could not be started: it writes the compilation database (Debian package bear).");
-    if (ret != 0) {
+    } else if (ret != 0) {
         char msg[64];
         snprintf(msg, sizeof msg, "The build failed (status %d).", ret);
         print_cli_error(msg);

@@ -86,6 +86,7 @@ TEST_F(SdkTest, CompileCommandsNeedBear) {
               r.out.find("Error: bear could not be started: it writes the compilation database (Debian package "
                          "bear).\n"))
         << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("The build failed")) << r.out;
     EXPECT_FALSE(vt::exists(hello + "/compile_commands.json"));
 }
 

@@ -117,6 +117,14 @@ TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
     EXPECT_NE(release.out.find("BUILD_CONFIG\t: Release\n"), std::string::npos) << release.out;
     EXPECT_NE(release.out.find("-O2 -DNDEBUG"), std::string::npos) << release.out;
     EXPECT_EQ(release.out.find("-O0"), std::string::npos) << release.out;
+    EXPECT_EQ(release.out.find("warning: the configuration"), std::string::npos) << release.out;
+
+    // A configuration the include does not know still builds, but says so.
+    RunResult odd = vok_make(hello, request(arch_, "GCC-12", "app", {"-c", "release"}), true);
+    ASSERT_EQ(odd.status, 0) << odd.out;
+    EXPECT_NE(odd.out.find("build.sh: warning: the configuration \"release\" is neither Debug nor Release: it "
+                           "builds with the Debug flags\n"),
+              std::string::npos) << odd.out;
 
     const std::string id = target(arch_, "GCC-12", "app");
     RunResult run = run_in(tmp_.path(), {out(hello, "Release", id) + "/hello"});
