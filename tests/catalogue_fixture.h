@@ -25,14 +25,6 @@
 
 namespace vt {
 
-// Takes a string list out of the library: its texts, then frees it.
-inline std::vector<std::string> take(string_list* list) {
-    std::vector<std::string> out;
-    for (string_list* e = list; e; e = e->next) out.push_back(e->str ? e->str : "(null)");
-    if (list) remove_string_list(list);
-    return out;
-}
-
 // Takes a fresh string out of the library; nullopt for none.
 inline std::optional<std::string> take(char* s) {
     if (!s) return std::nullopt;

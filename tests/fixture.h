@@ -84,6 +84,19 @@ inline RunResult run_in(const std::string& dir, const std::vector<std::string>& 
     return r;
 }
 
+// Installs the sample SDK of this build with `cmake --install` into prefix
+// (the installation folder), run from folder dir.
+inline RunResult install_sample_sdk(const std::string& dir, const std::string& prefix) {
+    return run_in(dir, {"cmake", "--install", fs::path(VOK_BIN_DIR).parent_path().string(), "--prefix", prefix});
+}
+
+// The machine name `uname -m` gives, without its line end.
+inline std::string host_arch(const std::string& dir) {
+    std::string a = run_in(dir, {"uname", "-m"}).out;
+    while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
+    return a;
+}
+
 // True for the status of a program that ended with exit(-1).
 inline bool is_status_minus_one(int status) { return status == -1 || status == 255; }
 

@@ -18,12 +18,6 @@
 
 namespace vt {
 
-inline std::string host_arch(const std::string& dir) {
-    std::string a = run_in(dir, {"uname", "-m"}).out;
-    while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
-    return a;
-}
-
 // The first bytes of an ELF file: class (1 = 32-bit), type (3 = shared
 // object or PIE) and machine (40 = ARM, 62 = x86-64).
 struct Elf {
@@ -62,8 +56,7 @@ protected:
     void install_sdk(const std::string& root) {
         sdk_ = root;
         inst_ = sdk_ + "/tools/vok";
-        std::string build = std::filesystem::path(VOK_BIN_DIR).parent_path().string();
-        RunResult r = run_in(tmp_.path(), {"cmake", "--install", build, "--prefix", inst_});
+        RunResult r = install_sample_sdk(tmp_.path(), inst_);
         ASSERT_EQ(r.status, 0) << r.out;
         write_file(sdk_ + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + tmp_.sub("data") + "\n");
         std::filesystem::create_directories(tmp_.sub("data"));

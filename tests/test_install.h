@@ -10,6 +10,7 @@
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "common/vok_types.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "registry/plugin.h"
@@ -29,6 +30,14 @@ inline std::string forward_slashes(std::string p) {
     for (char& c : p)
         if (c == '\\') c = '/';
     return p;
+}
+
+// Takes a string list out of the library: its texts, then frees it.
+inline std::vector<std::string> take(string_list* list) {
+    std::vector<std::string> out;
+    for (string_list* e = list; e; e = e->next) out.push_back(e->str ? e->str : "(null)");
+    if (list) remove_string_list(list);
+    return out;
 }
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;

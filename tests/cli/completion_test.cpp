@@ -17,7 +17,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
 Words lines(const std::string& text) {
@@ -187,8 +186,7 @@ protected:
     static void SetUpTestSuite() {
         tmp_ = new vt::TempDir;
         prefix_ = tmp_->sub("sdk/tools/vok");
-        std::string build = fs::path(VOK_BIN_DIR).parent_path().string();
-        vt::RunResult r = vt::run_in(tmp_->path(), {"cmake", "--install", build, "--prefix", prefix_});
+        vt::RunResult r = vt::install_sample_sdk(tmp_->path(), prefix_);
         installed_ = r.status == 0;
         if (!installed_) std::fprintf(stderr, "%s", r.out.c_str());
         vt::write_file(prefix_ + "/plugins/gcc-13-armel.app.xml",

@@ -36,13 +36,6 @@ std::string cwd() {
     return buf;
 }
 
-Words words_of(string_list* list) {
-    Words out;
-    for (string_list* it = list; it; it = it->next) out.push_back(it->str);
-    if (list) remove_string_list(list);
-    return out;
-}
-
 TEST(CliLines, TestsAndPrintersWriteTheirLines) {
     EXPECT_EQ(compare_str("abc", "abc"), 1);
     EXPECT_EQ(compare_str("abc", "ABC"), 0);
@@ -309,7 +302,7 @@ protected:
     template <typename Keep>
     static Words in_order(string_list* ids, Keep keep) {
         Words out;
-        for (const std::string& id : words_of(ids))
+        for (const std::string& id : vt::take(ids))
             if (keep(id)) out.push_back(id);
         return out;
     }
@@ -386,11 +379,11 @@ TEST_F(Resolution, FirstCandidatesInCatalogueOrderWithoutGoingBack) {
     load();
 
     Words tools = in_order(get_all_available_toolchain_ids(), [](const std::string& id) { return id[0] == 't'; });
-    EXPECT_EQ(words_of(get_toolchain(w("T"), w("i386"), w(APP))), tools);
+    EXPECT_EQ(vt::take(get_toolchain(w("T"), w("i386"), w(APP))), tools);
     Words gcc_roots = in_order(get_all_available_rootstrap_ids(0), [](const std::string&) { return true; });
-    EXPECT_EQ(words_of(get_rootstrap(w(""), w("2.4"), w("i386"), w("gcc"))), gcc_roots);
-    EXPECT_EQ(words_of(get_rootstrap(w("G2"), w("2.4"), w("i386"), w("gcc"))), Words{"r_g2"});
-    EXPECT_EQ(words_of(get_rootstrap_by_id(w("r_g2"))), Words{"r_g2"});
+    EXPECT_EQ(vt::take(get_rootstrap(w(""), w("2.4"), w("i386"), w("gcc"))), gcc_roots);
+    EXPECT_EQ(vt::take(get_rootstrap(w("G2"), w("2.4"), w("i386"), w("gcc"))), Words{"r_g2"});
+    EXPECT_EQ(vt::take(get_rootstrap_by_id(w("r_g2"))), Words{"r_g2"});
 
     // Only the first toolchain is tried: with llvm first, no rootstrap fits.
     CaptureStdout();

@@ -10,7 +10,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 
 #include "fixture.h"
@@ -47,8 +46,7 @@ protected:
         sdk_ = tmp_.sub("sdk");
         inst_ = sdk_ + "/tools/vok";
         home_ = tmp_.sub("home");
-        std::string build = fs::path(VOK_BIN_DIR).parent_path().string();
-        RunResult r = run_in(tmp_.path(), {"cmake", "--install", build, "--prefix", inst_});
+        RunResult r = vt::install_sample_sdk(tmp_.path(), inst_);
         ASSERT_EQ(r.status, 0) << r.out;
         // The owner's own target, made while the installation is theirs to write.
         r = run_in(tmp_.path(), {inst_ + "/bin/vok", "create", "-root", "zavri-1.0-host.core", "-tool",
@@ -111,8 +109,7 @@ protected:
 // the settings are the user's, and the installation is left exactly as it
 // was.
 TEST_F(SharedInstallTest, BuildsWithTheStateInTheUsersFolder) {
-    std::string arch = run_in(tmp_.path(), {"uname", "-m"}).out;
-    arch.erase(std::remove(arch.begin(), arch.end(), '\n'), arch.end());
+    std::string arch = vt::host_arch(tmp_.path());
     for (const std::string& a : {arch, std::string("armel")}) {
         std::string target = a == "armel" ? "zavri-1.0-device.core_gcc-12-armel.app"
                                           : "zavri-1.0-host.core_gcc-12-host.app";
