@@ -130,10 +130,31 @@ FILE* plat_fopen(const char* path, const char* mode) {
     return _wfopen(w.c_str(), wmode.c_str());
 }
 
+static std::string error_text(DWORD code);
+
 FILE* plat_open_for_reading(const char* path, std::string* why) {
-    FILE* f = plat_fopen(path, "r");
+    std::wstring w;
+    if (!wide_path(path, &w)) {
+        if (why) *why = path && *path ? "a file name that is not UTF-8" : "no file name";
+        return NULL;
+    }
+    // Shared for deletion too, so that a replacement (plat_replace_file)
+    // never waits on a reader.
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        if (why) *why = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? strerror(ENOENT) : error_text(err);
+        return NULL;
+    }
+    int fd = _open_osfhandle((intptr_t)h, _O_RDONLY | _O_TEXT);
+    FILE* f = fd >= 0 ? _fdopen(fd, "r") : NULL;
     if (!f) {
-        if (why) *why = path && *path ? strerror(errno) : "no file name";
+        if (why) *why = strerror(errno);
+        if (fd >= 0)
+            _close(fd);
+        else
+            CloseHandle(h);
         return NULL;
     }
     struct _stat64 st;
@@ -671,12 +692,17 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
     bool sync = !(flags & PLAT_WRITE_NO_SYNC);
     DWORD err = fill_and_close(h, tmp, data, len, sync);
     if (err) return fail(why, error_text(err));
-    if (!MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0))) {
+    // Another process reading the file (one that did not share deletion)
+    // holds the replacement back for a moment: try again for up to 2 s.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0)))
+            return 0;
         err = GetLastError();
-        DeleteFileW(tmp.c_str());
-        return fail(why, error_text(err));
+        if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED) || attempt >= 200) break;
+        Sleep(10);
     }
-    return 0;
+    DeleteFileW(tmp.c_str());
+    return fail(why, error_text(err));
 }
 
 struct plat_lock {
