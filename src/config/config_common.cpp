@@ -177,6 +177,9 @@ int get_config_unusable_lines(int* first_line) {
 int write_config_file(const char* path) {
     std::string content;
     for (int i = 0; i < config_size; ++i) {
+        // The empty key (from an empty line) cannot be written: "=v" would
+        // come back as the key v.
+        if (!config_list[i].key[0]) continue;
         // A key that begins with "#" (read from a line that began with a
         // blank) would come back as a comment.
         if (config_list[i].key[0] == '#') content += ' ';

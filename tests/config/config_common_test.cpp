@@ -114,12 +114,16 @@ TEST_F(ConfigTest, WritesLinesInSlotOrder) {
     set_key_value_string("B", "3");
     EXPECT_EQ(write_config_file(f.c_str()), 0);
     EXPECT_EQ(vt::read_file(f), "B=3" + vt::text_eol + "A=" + vt::text_eol);
-    // A key that begins with "#" reads back as that key, not as a comment.
+    // What is written reads back as itself: a key that begins with "#" is no
+    // comment, and the empty key (" =K" read as it) is left out, since "=K"
+    // would come back as the key K.
     initialize_config();
     EXPECT_EQ(set_key_value_string("#k", "v"), 0);
+    EXPECT_EQ(set_key_value_string("K", "v"), 0);
+    EXPECT_EQ(set_key_value_string("", "K"), 0);
     EXPECT_EQ(write_config_file(f.c_str()), 0);
     EXPECT_EQ(read_config_file(f.c_str()), 0);
-    EXPECT_EQ(table(), (Pairs{{"#k", "v"}}));
+    EXPECT_EQ(table(), (Pairs{{"#k", "v"}, {"K", "v"}}));
     initialize_config();
     EXPECT_EQ(write_config_file(f.c_str()), 0);
     EXPECT_EQ(vt::read_file(f), "");
