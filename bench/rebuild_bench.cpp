@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : environment) setenv(name, value.c_str(), 1);
     Contender make{{"/usr/bin/make", "all"}, proj};
 
+    // The first build creates the target and builds the program; a no-op
+    // rebuild comes later, once the new descriptor is old enough for the
+    // catalogue cache to take it in.
+    run(vok_make.args, vok_make.cwd);
     settle();
     std::printf("no-op rebuild of the sample application: median (quartiles) of %d rounds\n", rounds);
     report("sample SDK (11 descriptors)", interleave({vok_make, make}, rounds));
