@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <chrono>
+#include <thread>
 #include <cstring>
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -116,4 +117,21 @@ void plat_time_of_day(long* sec, long* usec) {
 std::string plat_wait_text(int ms) {
     if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
     return std::to_string(ms) + " ms";
+}
+
+static long long steady_us() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void plat_backoff_start(plat_backoff* b, int timeout_ms) {
+    b->deadline_us = steady_us() + (long long)timeout_ms * 1000;
+    b->pause_ms = 1;
+}
+
+int plat_backoff_wait(plat_backoff* b) {
+    if (steady_us() >= b->deadline_us) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(b->pause_ms));
+    if (b->pause_ms < 32) b->pause_ms *= 2;
+    return 1;
 }

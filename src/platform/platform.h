@@ -223,6 +223,16 @@ plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why);
 void plat_unlock_file(plat_lock* lock);
 // A wait in words: "10 s", or "250 ms" below a whole second.
 std::string plat_wait_text(int ms);
+// Paced retries of a try that may find its object busy: start with the
+// whole wait allowed, then call plat_backoff_wait after each busy try. It
+// pauses (1 ms, doubling up to 32 ms) and gives 1, or gives 0 without
+// pausing once the time is up.
+struct plat_backoff {
+    long long deadline_us;
+    int pause_ms;
+};
+void plat_backoff_start(plat_backoff* b, int timeout_ms);
+int plat_backoff_wait(plat_backoff* b);
 
 // Files removed however the process ends: at exit (exit, the end of main),
 // and on SIGINT, SIGTERM and SIGHUP on POSIX (unless ignored when the first

@@ -16,8 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 extern char** environ;
 
@@ -535,8 +533,8 @@ plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
         if (why) *why = "cannot open the lock file (" + errno_text(err) + ")";
         return nullptr;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    auto pause = std::chrono::milliseconds(1);
+    plat_backoff backoff;
+    plat_backoff_start(&backoff, timeout_ms);
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         if (errno == EINTR) continue;
@@ -545,13 +543,11 @@ plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
             close(fd);
             return nullptr;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (!plat_backoff_wait(&backoff)) {
             if (why) *why = "timed out after " + plat_wait_text(timeout_ms);
             close(fd);
             return nullptr;
         }
-        std::this_thread::sleep_for(pause);
-        if (pause < std::chrono::milliseconds(32)) pause *= 2;
     }
     plat_lock* lock = new plat_lock{fd};
     return lock;

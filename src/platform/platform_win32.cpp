@@ -12,7 +12,6 @@
 #include <sys/types.h>
 #include <windows.h>
 
-#include <chrono>
 
 const char PLAT_SEP = '\\';
 const char PLAT_PROGRAM_SUFFIX[] = ".exe";
@@ -722,8 +721,8 @@ plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
         if (why) *why = "cannot open the lock file (" + error_text(GetLastError()) + ")";
         return nullptr;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    auto pause = std::chrono::milliseconds(1);
+    plat_backoff backoff;
+    plat_backoff_start(&backoff, timeout_ms);
     for (;;) {
         OVERLAPPED at;
         memset(&at, 0, sizeof at);
@@ -734,13 +733,11 @@ plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
             CloseHandle(h);
             return nullptr;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (!plat_backoff_wait(&backoff)) {
             if (why) *why = "timed out after " + plat_wait_text(timeout_ms);
             CloseHandle(h);
             return nullptr;
         }
-        Sleep((DWORD)pause.count());
-        if (pause < std::chrono::milliseconds(32)) pause *= 2;
     }
     return new plat_lock{h};
 }
