@@ -67,6 +67,8 @@ int cmd_action(int argc, char** argv) {
     string_list* arguments = nullptr;
     for (int i = 5; i < argc; ++i)
         arguments = arguments ? append_string_to_list(arguments, argv[i]) : create_string_list(argv[i]);
+    // Nothing follows the action: its last program may take this process over.
+    set_execute_last_step_hand_over(1);
     int ret = execute_target_action(argv[2], argv[4], arguments);
     remove_string_list(arguments);
     // An exit status is one byte: statuses outside it would read as success or noise.

@@ -12,6 +12,8 @@ static print_level_known_test known_test = nullptr;
 
 void set_print_level_provider(print_level_provider provider) { level_provider = provider; }
 
+int current_print_level(void) { return level_provider ? level_provider() : 0; }
+
 void set_print_level_known_test(print_level_known_test test) { known_test = test; }
 
 int print_level_known(void) {

@@ -11,6 +11,8 @@ void VOK_PRINTF(int level, const char* fmt, ...) __attribute__((format(printf, 2
 // registered the level is 0 and nothing is printed.
 typedef int (*print_level_provider)(void);
 void set_print_level_provider(print_level_provider provider);
+// The print level now (0 while no provider is registered).
+int current_print_level(void);
 
 // Whether the print level is settled: the settings module registers a test
 // that is false until the settings have loaded (also while they load, and

@@ -177,6 +177,7 @@ void append_variable(command_line* cmd, execute_input* input, execute_env* env) 
 const char kBatchStart[] = "cmd.exe /D /C ";
 
 int dry_run = 0;
+int hand_over = 0;
 
 // What a script file holds: for a shell, "#!" and the program; then an
 // empty line, the script and a line end.
@@ -270,7 +271,7 @@ int print_planned_words(const command_line& cmd, const std::string& line) {
     return -1;
 }
 
-int execute_step(execute* ex, execute_env* env, int number) {
+int execute_step(execute* ex, execute_env* env, int number, bool last) {
     std::string script_path;
     command_line cmd = {start_of_command(ex, &script_path), is_bat_program(ex->script_name) != 0, std::string()};
     if (dry_run) print_planned_step(ex, number, script_path);
@@ -292,7 +293,11 @@ int execute_step(execute* ex, execute_env* env, int number) {
     int result = -1;
     if (cmd.unsafe.empty()) {
         VOK_PRINTF(2, "CMD : %s\n", shown.c_str());
-        result = plat_run(line.c_str());
+        // At level 2 the result is traced after the step, so it runs as any other.
+        if (hand_over && last && script_path.empty() && current_print_level() < 2)
+            result = plat_run_last(line.c_str());
+        else
+            result = plat_run(line.c_str());
         VOK_PRINTF(2, "return : %d\n", result);
     } else {
         report_unsafe_batch_value(cmd.unsafe);
@@ -442,7 +447,7 @@ std::string execute_value_word(const char* value) { return "\"" + word_text(valu
 int execute_all_steps(execute* ex_list, execute_env* env) {
     int number = 0;
     for (execute* ex = ex_list; ex; ex = ex->next) {
-        int result = execute_step(ex, env, ++number);
+        int result = execute_step(ex, env, ++number, ex->next == NULL);
         if (result != 0) return result;
     }
     return 0;
@@ -450,3 +455,5 @@ int execute_all_steps(execute* ex_list, execute_env* env) {
 
 void set_execute_dry_run(int on) { dry_run = on ? 1 : 0; }
 int is_execute_dry_run(void) { return dry_run; }
+
+void set_execute_last_step_hand_over(int on) { hand_over = on ? 1 : 0; }

@@ -61,6 +61,11 @@ std::string execute_value_word(const char* value);
 // returned 0 (-1 for a batch step that would not run).
 void set_execute_dry_run(int on);
 int is_execute_dry_run(void);
+// For a caller that ends as soon as the action has run (vok action): the
+// last step of an action may hand the process over to its program (see
+// plat_run_last) when it is a binary step and nothing of ours would follow
+// it, no trace of its result and no file to remove.
+void set_execute_last_step_hand_over(int on);
 // Writes a new script file for program; its path (module buffer).
 char* write_script(const char* program, const char* script);
 

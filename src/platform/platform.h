@@ -134,6 +134,13 @@ std::string plat_quote_program(const std::string& path);
 // Standard streams are inherited; stdout and stderr are flushed first so our
 // own output stays in order with the program's.
 int plat_run(const char* cmdline);
+// plat_run as the last thing the process does. On POSIX, when no file waits
+// for removal at exit, the process becomes the program (streams flushed
+// first, the program found as plat_run finds it): one process and one wait
+// fewer, and whoever waits for us gets the program's own status. Returns
+// only when it did not do so: -1 (after one line on standard error) when the
+// program could not be started, or, when it ran it as plat_run, its status.
+int plat_run_last(const char* cmdline);
 
 // Deletes a file through the OS, a read-only one too. 0 when the file is
 // gone, also when there was none; -1 when it stays (a folder stays: it is no

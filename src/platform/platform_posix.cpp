@@ -597,7 +597,57 @@ void install_exit_removal(void) {
     }
 }
 
+bool files_wait_for_exit(void) {
+    for (int i = 0; i < kExitSlots; ++i)
+        if (exit_used[i]) return true;
+    return false;
+}
+
+// execv of program, searched in PATH when it has no slash, as posix_spawnp
+// searches; returns the errno value of the failure that says most (a program
+// found but not runnable over one not found). A file that is no program is
+// not handed to a shell.
+int exec_searched(const std::string& program, char* const* argv) {
+    if (program.find('/') != std::string::npos) {
+        execv(program.c_str(), argv);
+        return errno;
+    }
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "/bin:/usr/bin";
+    int found = ENOENT;
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(at, end - at);
+        std::string full = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        execv(full.c_str(), argv);
+        if (errno != ENOENT && errno != ENOTDIR && errno != ESTALE) found = errno;
+        at = end + 1;
+    }
+    return found;
+}
+
 }  // namespace
+
+int plat_run_last(const char* cmdline) {
+    if (files_wait_for_exit()) return plat_run(cmdline);
+    fflush(stdout);
+    fflush(stderr);
+    std::vector<std::string> words;
+    plat_split_command_line(cmdline, &words);
+    std::string program = words.empty() ? "" : words[0];
+    int err = ENOENT;
+    if (!program.empty()) {
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        err = exec_searched(program, argv.data());
+    }
+    bool searched = program.find('/') == std::string::npos;
+    fprintf(stderr, "%s: %s\n", program.c_str(), err == ENOENT && searched ? "command not found" : strerror(err));
+    return -1;
+}
 
 int plat_remove_at_exit(const char* path) {
     if (!path || strlen(path) >= PATH_MAX) return -1;

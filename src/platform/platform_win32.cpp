@@ -440,6 +440,9 @@ int plat_run(const char* cmdline) {
     return wait_for(process);
 }
 
+// A process cannot become another program here.
+int plat_run_last(const char* cmdline) { return plat_run(cmdline); }
+
 static bool is_gone(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 // Sets *why to the text of code (prefixed with the path when it is not the

@@ -11,6 +11,10 @@
 #include "platform/platform.h"
 #include "test_util.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -271,6 +275,27 @@ TEST(VokCommand, ActionStatusBecomesTheExitStatus) {
         EXPECT_EQ(c.exit_status, in.vok({"action", "r1_t1", "--", c.action}).status) << c.action << c.step_status;
     }
 }
+
+#ifndef _WIN32
+// Nothing follows the last binary step of vok action: its program takes the
+// command's process over (its parent is whoever ran vok), unless the trace
+// is to show its result after it.
+TEST(VokCommand, ActionsLastStepTakesTheCommandsProcessOver) {
+    Sdk in;
+    const std::string log = in.inst().root() + "/parent.log";
+    vt::ScopedEnv parent("ARGREC_PARENT_LOG", log.c_str());
+    vt::ScopedEnv status("ARGREC_STATUS", "7");
+    const std::string test_process = std::to_string(getpid()) + "\n";
+    EXPECT_EQ(7, in.vok({"action", "r1_t1", "--", "clean"}).status);
+    EXPECT_EQ(test_process, vt::read_file(log));
+
+    in.inst().write_settings(2);
+    Output r = in.vok({"action", "r1_t1", "--", "clean"});
+    EXPECT_EQ(7, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("return : 7\n")) << r.out;
+    EXPECT_NE(test_process, vt::read_file(log));
+}
+#endif
 
 TEST(VokCommand, QueryPrintsTheActionsVariables) {
     Sdk in;
