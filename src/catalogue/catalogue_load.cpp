@@ -17,6 +17,7 @@
 #include "common/vok_error.h"
 #include "config/layout.h"
 #include "platform/platform.h"
+#include "registry/parse_memory.h"
 #include "registry/plugin.h"
 
 namespace {
@@ -55,9 +56,12 @@ bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue
     bool cacheable = true;
     target* pending = NULL;
     target* pending_tail = NULL;
+    parse_memory_open();
     for (size_t k = 0; k < folders.size(); ++k) {
         std::vector<plugin_file>& files = folders[k]->files;
         for (size_t i = 0; i < files.size(); ++i) {
+            // The previous document is released: its memory goes back whole.
+            parse_memory_reset();
             plugin* p = load_plugin_file(folders[k], &files[i]);
             if (files[i].unreadable) cacheable = false;
             if (!p) continue;
@@ -77,6 +81,7 @@ bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue
             release_plugin_doc(p);
         }
     }
+    parse_memory_close();
     while (pending) {
         target* t = pending;
         pending = t->next;

@@ -16,6 +16,7 @@
 #include "common/vok_types.h"
 #include "common/vok_util.h"
 #include "platform/platform.h"
+#include "registry/parse_memory.h"
 
 #define PLUGIN_ID_MAX 1024
 
@@ -70,6 +71,7 @@ int reload_plugin_doc(plugin* p) {
     if (p->doc) return 0;
     std::string text;
     if (plat_read_regular_file(p->id, &text, NULL) != 0) return -1;
+    parse_memory_outside kept;  // the document stays with its record
     p->doc = parse_descriptor(p->id, text);
     return p->doc ? 0 : -1;
 }
