@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <deque>
+#include <iterator>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -91,12 +94,17 @@ struct writer {
 
 // Every read is checked against the end; after the first failure every read
 // gives nothing and ok stays false.
+typedef std::vector<std::pair<const char*, uint32_t>> text_list;
+
 struct reader {
     const char* p;
     const char* end;
     bool ok = true;
-    std::vector<std::pair<const char*, uint32_t>> table;
+    text_list own;                // the table read by table_in
+    const text_list* table = &own;  // or one read before
     reader(const char* begin, const char* stop) : p(begin), end(stop) {}
+    reader(const reader&) = delete;
+    reader& operator=(const reader&) = delete;
     bool take(void* dst, size_t n) {
         if (!ok || static_cast<size_t>(end - p) < n) return ok = false;
         memcpy(dst, p, n);
@@ -134,21 +142,24 @@ struct reader {
                 ok = false;
                 break;
             }
-            table.emplace_back(p, len);
+            own.emplace_back(p, len);
             p += len;
         }
     }
+    // A text's number, checked against the table.
+    uint32_t text_number() {
+        uint32_t n = u32();
+        if (ok && n != NO_TEXT && n >= table->size()) ok = false;
+        return ok ? n : NO_TEXT;
+    }
     // A fresh copy the caller frees, or NULL (none, or after a failure).
     char* text() {
-        uint32_t n = u32();
-        if (!ok || n == NO_TEXT) return NULL;
-        if (n >= table.size()) {
-            ok = false;
-            return NULL;
-        }
-        char* s = static_cast<char*>(must_alloc(static_cast<size_t>(table[n].second) + 1));
-        memcpy(s, table[n].first, table[n].second);
-        s[table[n].second] = '\0';
+        uint32_t n = text_number();
+        if (n == NO_TEXT) return NULL;
+        const std::pair<const char*, uint32_t>& t = (*table)[n];
+        char* s = static_cast<char*>(must_alloc(static_cast<size_t>(t.second) + 1));
+        memcpy(s, t.first, t.second);
+        s[t.second] = '\0';
         return s;
     }
 };
@@ -213,6 +224,50 @@ Node* read_list(reader& r, fields<Node, N> texts) {
     return read_list(r, texts, [](Node*) {});
 }
 
+// Moves past a list written by write_list, checking it as read_list would.
+template <typename Rest>
+void skip_list(reader& r, size_t texts, Rest rest) {
+    for (uint32_t i = r.count(4 * texts); i > 0 && r.ok; --i) {
+        for (size_t k = 0; k < texts; ++k) r.text_number();
+        rest();
+    }
+}
+
+// What stays of a cache that was read: its bytes and text table, from which
+// a toolchain's actions are read when first asked for (a build needs one
+// toolchain's; listing and resolving need none), and where each toolchain's
+// actions are in the bytes.
+struct kept_cache;
+struct pending_range {
+    const char* begin;
+    const char* end;
+    const kept_cache* from;
+};
+struct kept_cache {
+    std::string data;
+    text_list table;
+    std::deque<pending_range> actions;  // stays where it is as it grows
+};
+std::vector<std::unique_ptr<kept_cache>> kept_caches;
+
+toolchain_action* read_actions(reader& r) {
+    return read_list(r, ACTION_TEXTS, [&](toolchain_action* a) {
+        a->predefined = static_cast<int>(r.u32());
+        a->exec_list = read_list(r, STEP_TEXTS, [&](execute* x) { x->input_list = read_list(r, INPUT_TEXTS); });
+    });
+}
+
+// Checked as a whole when the cache was read, so it reads back whole.
+toolchain_action* read_pending_actions(const void* pending) {
+    const pending_range* range = static_cast<const pending_range*>(pending);
+    reader r(range->begin, range->end);
+    r.table = &range->from->table;
+    toolchain_action* actions = read_actions(r);
+    if (r.ok && r.p == r.end) return actions;
+    remove_toolchain_action_list(actions);
+    return NULL;
+}
+
 void write_rootstrap(writer& w, rootstrap* e) {
     for (char* rootstrap::*f : ROOTSTRAP_TEXTS) w.text(e->*f);
     write_list(w, e->property_list, ROOTSTRAP_PROPERTY_TEXTS);
@@ -228,17 +283,22 @@ void write_toolchain(writer& w, toolchain* t) {
     });
 }
 
-void read_records(reader& r, catalogue_cache_content* out) {
+// The toolchains' actions are left pending in kept.
+void read_records(reader& r, kept_cache* kept, catalogue_cache_content* out) {
     out->rootstraps = read_list(r, ROOTSTRAP_TEXTS, [&](rootstrap* e) {
         e->property_list = read_list(r, ROOTSTRAP_PROPERTY_TEXTS);
     });
     out->toolchains = read_list(r, TOOLCHAIN_TEXTS, [&](toolchain* t) {
         t->property_list = read_list(r, TOOLCHAIN_PROPERTY_TEXTS);
         t->tool_list = read_list(r, TOOL_TEXTS);
-        t->action_list = read_list(r, ACTION_TEXTS, [&](toolchain_action* a) {
-            a->predefined = static_cast<int>(r.u32());
-            a->exec_list = read_list(r, STEP_TEXTS, [&](execute* x) { x->input_list = read_list(r, INPUT_TEXTS); });
+        const char* begin = r.p;
+        skip_list(r, std::size(ACTION_TEXTS), [&] {
+            r.u32();
+            skip_list(r, std::size(STEP_TEXTS), [&] { skip_list(r, std::size(INPUT_TEXTS), [] {}); });
         });
+        if (!r.ok) return;
+        kept->actions.push_back(pending_range{begin, r.p, kept});
+        t->pending_actions = &kept->actions.back();
     });
     out->targets = read_list(r, TARGET_TEXTS);
 }
@@ -323,8 +383,12 @@ void clear_catalogue_cache_content(catalogue_cache_content* c) {
     c->targets = NULL;
 }
 
-int decode_catalogue_cache(const std::string& data, const std::vector<plugin_folder*>& folders,
+int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>& folders,
                            catalogue_cache_content* out) {
+    set_toolchain_action_reader(read_pending_actions);
+    std::unique_ptr<kept_cache> kept(new kept_cache);
+    kept->data = std::move(bytes);
+    const std::string& data = kept->data;
     out->registered.clear();
     out->rootstraps = NULL;
     out->toolchains = NULL;
@@ -355,12 +419,14 @@ int decode_catalogue_cache(const std::string& data, const std::vector<plugin_fol
             ids[i].inode = r.u64();
             if (!r.ok) return -1;
         }
+        std::vector<std::string> names(files.size());
+        for (size_t i = 0; i < files.size(); ++i) names[i] = files[i].name;
+        std::vector<plat_file_status> status;
+        plat_dir_files_status(folder->dir, names, &status);
         for (size_t i = 0; i < files.size(); ++i) {
-            int kind = PLAT_KIND_OTHER;
-            plat_file_id now{0, 0, 0};
             // A dangling link was skipped as something other than a file.
-            if (plat_dir_file_status(folder->dir, files[i].name.c_str(), &kind, &now) != 0)
-                kind = PLAT_KIND_OTHER;
+            int kind = status[i].result == 0 ? status[i].kind : PLAT_KIND_OTHER;
+            const plat_file_id& now = status[i].id;
             if (kind != kinds[i]) return -1;
             if (kind == PLAT_KIND_FILE && (now.size != ids[i].size || now.mtime_ns != ids[i].mtime_ns ||
                                            now.inode != ids[i].inode))
@@ -378,10 +444,14 @@ int decode_catalogue_cache(const std::string& data, const std::vector<plugin_fol
         free(point);
         if (r.ok) out->registered.push_back(e);
     }
-    read_records(r, out);
+    read_records(r, kept.get(), out);
     if (!r.ok || r.p != r.end) {
         clear_catalogue_cache_content(out);
         return -1;
     }
+    kept->table = std::move(r.own);
+    kept_caches.push_back(std::move(kept));
     return 0;
 }
+
+void release_catalogue_cache_data(void) { kept_caches.clear(); }

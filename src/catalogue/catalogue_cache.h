@@ -52,9 +52,13 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 // folders (their paths) whose files are exactly theirs now (names in order,
 // then one status query each: kind, size, modification time and file
 // number). 0; -1 when the cache is corrupt, cut, foreign or stale, and then
-// *out is left empty.
-int decode_catalogue_cache(const std::string& data, const std::vector<plugin_folder*>& folders,
+// *out is left empty. The toolchains' actions are read when first asked for
+// (toolchain_actions), from the bytes, which are kept for that until
+// release_catalogue_cache_data.
+int decode_catalogue_cache(std::string data, const std::vector<plugin_folder*>& folders,
                            catalogue_cache_content* out);
+// Once the toolchains read from caches are gone (finalize_toolchain_mgt).
+void release_catalogue_cache_data(void);
 
 // Frees what decode_catalogue_cache produced and was not handed on.
 void clear_catalogue_cache_content(catalogue_cache_content* c);

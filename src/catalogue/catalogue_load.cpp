@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue_cache.h"
@@ -106,7 +107,7 @@ bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue
 bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>& folders) {
     std::string data;
     catalogue_cache_content c;
-    if (plat_read_regular_file(path.c_str(), &data, NULL) != 0 || decode_catalogue_cache(data, folders, &c) != 0)
+    if (plat_read_regular_file(path.c_str(), &data, NULL) != 0 || decode_catalogue_cache(std::move(data), folders, &c) != 0)
         return false;
     for (const cache_registered& e : c.registered)
         register_plugin_entry(folders[e.folder]->files[e.file].path.c_str(), e.point.c_str());
@@ -166,5 +167,6 @@ void finalize_catalogues(void) {
     finalize_target_mgt();
     finalize_toolchain_mgt();
     finalize_rootstrap_mgt();
+    release_catalogue_cache_data();
     finalize_plugins();
 }

@@ -22,7 +22,7 @@ int is_toolchain_action_available(const char* toolchain_id, const char* action_n
         return 0;
     }
     if (!action_name) return 0;
-    for (toolchain_action* act = tc->action_list; act; act = act->next) {
+    for (toolchain_action* act = toolchain_actions(tc); act; act = act->next) {
         if (act->predefined == predefined && act->name && std::strcmp(act->name, action_name) == 0)
             return 1;
     }

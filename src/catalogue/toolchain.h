@@ -33,9 +33,18 @@ typedef struct _toolchain {
     char* toolchain_type;  // or NULL
     toolchain_property* property_list;
     tool* tool_list;
-    toolchain_action* action_list;
+    toolchain_action* action_list;  // read it through toolchain_actions
+    // Set while the actions are still to be read from where the record came
+    // from (the catalogue cache), which toolchain_actions does on first use.
+    const void* pending_actions;
     struct _toolchain* next;
 } toolchain;
+
+// The toolchain's actions, read first when they were left pending; NULL for
+// none or a NULL toolchain. The catalogue cache registers the reader.
+toolchain_action* toolchain_actions(toolchain* tc);
+typedef toolchain_action* (*toolchain_action_reader)(const void* pending);
+void set_toolchain_action_reader(toolchain_action_reader reader);
 
 // Catalogue (toolchain_mgt). Strings and lists returned are fresh copies the
 // caller frees.

@@ -101,12 +101,27 @@ char* get_tool_version(toolchain* tc, const char* tool_name) {
 }
 
 void set_toolchain_action_list(toolchain* tc, toolchain_action* t) {
-    if (tc) tc->action_list = t;
+    if (!tc) return;
+    tc->action_list = t;
+    tc->pending_actions = NULL;
+}
+
+static toolchain_action_reader action_reader = NULL;
+
+void set_toolchain_action_reader(toolchain_action_reader reader) { action_reader = reader; }
+
+toolchain_action* toolchain_actions(toolchain* tc) {
+    if (!tc) return NULL;
+    if (tc->pending_actions && action_reader) {
+        tc->action_list = action_reader(tc->pending_actions);
+        tc->pending_actions = NULL;
+    }
+    return tc->action_list;
 }
 
 toolchain_action* find_toolchain_action(toolchain* tc, const char* action_name) {
     if (!tc || !action_name) return NULL;
-    for (toolchain_action* a = tc->action_list; a; a = a->next)
+    for (toolchain_action* a = toolchain_actions(tc); a; a = a->next)
         if (a->name && strcmp(a->name, action_name) == 0) return a;
     return NULL;
 }
@@ -140,7 +155,7 @@ toolchain* load_toolchain_from_plugin(plugin* p) {
 
 void print_action_list(toolchain* t) {
     if (!t) return;
-    for (toolchain_action* a = t->action_list; a; a = a->next) {
+    for (toolchain_action* a = toolchain_actions(t); a; a = a->next) {
         if (a->predefined == 1) continue;
         VOK_PRINTF(1, "%s", shown(a->name));
         string_list* vars = get_toolchain_action_variable_list(a);

@@ -109,7 +109,7 @@ void json_toolchain(json_writer* w, const char* key, toolchain* t) {
     }
     json_close_array(w);
     json_open_array(w, "actions");
-    for (toolchain_action* a = t->action_list; a; a = a->next) json_action(w, a);
+    for (toolchain_action* a = toolchain_actions(t); a; a = a->next) json_action(w, a);
     json_close_array(w);
     json_close_object(w);
 }

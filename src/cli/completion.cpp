@@ -149,7 +149,7 @@ void complete_action(candidates* c, const Words& w) {
     if (at == first + 2) {
         target* t = search_target_id(w[first].c_str());
         toolchain* tc = t ? find_toolchain(t->toolchain_id) : nullptr;
-        for (toolchain_action* a = tc ? tc->action_list : nullptr; a; a = a->next) offer(c, a->name);
+        for (toolchain_action* a = toolchain_actions(tc); a; a = a->next) offer(c, a->name);
         return;
     }
     toolchain_action* a = action_of(w[first], w[first + 2]);
@@ -232,7 +232,7 @@ void complete_vok(candidates* c, const Words& w) {
         if (at == 2) {
             target* t = search_target_id(w[1].c_str());
             toolchain* tc = t ? find_toolchain(t->toolchain_id) : nullptr;
-            for (toolchain_action* a = tc ? tc->action_list : nullptr; a; a = a->next) offer(c, a->name);
+            for (toolchain_action* a = toolchain_actions(tc); a; a = a->next) offer(c, a->name);
         }
     } else if (cmd == "list" || cmd == "show") {
         complete_list_or_show(c, w, cmd == "show");

@@ -1,9 +1,11 @@
 // The part of the platform layer that is the same on every OS.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -134,4 +136,34 @@ int plat_backoff_wait(plat_backoff* b) {
     std::this_thread::sleep_for(std::chrono::milliseconds(b->pause_ms));
     if (b->pause_ms < 32) b->pause_ms *= 2;
     return 1;
+}
+
+void plat_dir_files_status(plat_dir* dir, const std::vector<std::string>& names,
+                           std::vector<plat_file_status>* out) {
+    out->assign(names.size(), plat_file_status{-1, PLAT_KIND_OTHER, {0, 0, 0}});
+    auto ask = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            plat_file_status& s = (*out)[i];
+            s.result = plat_dir_file_status(dir, names[i].c_str(), &s.kind, &s.id);
+        }
+    };
+    // Below a few hundred names a thread's start costs more than it saves.
+    const size_t per_thread = 256;
+    unsigned cores = std::thread::hardware_concurrency();
+    size_t threads = std::min<size_t>({names.size() / per_thread, cores ? cores : 1, 4});
+    if (threads < 2) {
+        ask(0, names.size());
+        return;
+    }
+    std::vector<std::thread> helpers;
+    const size_t share = (names.size() + threads - 1) / threads;
+    try {
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(ask, t * share, std::min(names.size(), (t + 1) * share));
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: this one takes what no helper took.
+    }
+    ask(0, std::min(names.size(), share));
+    ask(std::min(names.size(), (helpers.size() + 1) * share), names.size());
+    for (std::thread& h : helpers) h.join();
 }

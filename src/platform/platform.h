@@ -81,6 +81,16 @@ int plat_dir_entries(plat_dir* dir, std::vector<plat_dir_entry>* entries);
 // One status query of an entry, following symbolic links: 0 with *kind
 // (PLAT_KIND_FILE, _DIR or _OTHER) and *id; -1 when it cannot be asked.
 int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_id* id);
+// The same for many names at once, each answer in the place of its name:
+// for a large folder the queries are spread over a few threads (the OS
+// answers them side by side), so the wall time of thousands is a fraction.
+struct plat_file_status {
+    int result;  // plat_dir_file_status's
+    int kind;
+    plat_file_id id;
+};
+void plat_dir_files_status(plat_dir* dir, const std::vector<std::string>& names,
+                           std::vector<plat_file_status>* out);
 // Reads a whole regular file into *content, and its id from the open file
 // (id may be NULL). 0; 1 when it is not a regular file (nothing read: a FIFO
 // or device is never waited on); -1 when it cannot be opened or read.

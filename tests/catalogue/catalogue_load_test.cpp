@@ -43,7 +43,7 @@ std::string dump() {
             d += "  property " + shown(p->key) + shown(p->value) + "\n";
         for (tool* e = t->tool_list; e; e = e->next)
             d += "  tool " + shown(e->name) + shown(e->path) + shown(e->version) + shown(e->description) + "\n";
-        for (toolchain_action* a = t->action_list; a; a = a->next) {
+        for (toolchain_action* a = toolchain_actions(t); a; a = a->next) {
             d += "  action " + shown(a->name) + std::to_string(a->predefined) + shown(a->description) + "\n";
             for (execute* x = a->exec_list; x; x = x->next) {
                 d += "    step " + shown(x->binary_path) + shown(x->script_name) + shown(x->script) +
@@ -140,6 +140,23 @@ TEST_F(CatalogueLoad, ColdWarmAndOffGiveWhatTheStepByStepStartUpGives) {
         EXPECT_EQ(start_up(), want) << "off";
         EXPECT_FALSE(vt::exists(cache)) << "the cache turned off is not written";
     }
+}
+
+// A descriptor that needs more than the memory block of a load (a long
+// script text, which grows as it is read, and thousands of inputs) loads
+// as it does outside the block; so does the next one.
+TEST_F(CatalogueLoad, ADescriptorBiggerThanTheParseBlockLoadsTheSame) {
+    std::string inputs;
+    for (int i = 0; i < 40000; ++i) inputs += "<input type=\"string\" value=\"word-" + std::to_string(i) + "\"/>";
+    put("t0-big.xml", vt::toolchain_xml("<toolchain id=\"big\"><action name=\"make\"><execute script=\"/bin/sh\"><script>" +
+                                         std::string(3 << 20, 'x') + "</script>" + inputs +
+                                         "</execute></action></toolchain>"));
+    age(plugin_file("t0-big.xml"));
+    const std::string want = step_by_step();
+    ASSERT_NE(want.find("word-39999"), std::string::npos);
+    ASSERT_NE(want.find("rootstrap \"r1\""), std::string::npos);
+    EXPECT_EQ(start_up(), want) << "cold";
+    EXPECT_EQ(start_up(), want) << "warm";
 }
 
 TEST_F(CatalogueLoad, TheCacheIsTrustedOnlyWhileEveryFileIsAsItWas) {

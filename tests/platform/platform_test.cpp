@@ -223,6 +223,39 @@ TEST(Files, StatMkdirListAndWorkingDirectory) {
     EXPECT_EQ(plat_chdir(tmp.sub("none").c_str()), -1);
 }
 
+// The batch of status queries answers each name as a query of its own would,
+// in its own place, whichever thread asked.
+TEST(Files, ManyStatusQueriesAnswerAsOneQueryEach) {
+    vt::TempDir tmp;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1100; ++i) {
+        names.push_back("f" + std::to_string(i));
+        vt::write_file(tmp.sub(names.back()), std::string(static_cast<size_t>(i % 97), 'x'));
+    }
+    ASSERT_EQ(plat_mkdir(tmp.sub("folder").c_str()), 0);
+    names.insert(names.begin() + 700, "folder");
+    names.insert(names.begin() + 1000, "missing");
+    plat_dir* dir = NULL;
+    ASSERT_EQ(plat_dir_open(tmp.path().c_str(), &dir), 0);
+    std::vector<plat_file_status> all;
+    plat_dir_files_status(dir, names, &all);
+    ASSERT_EQ(all.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        int kind = -1;
+        plat_file_id id{0, 0, 0};
+        int result = plat_dir_file_status(dir, names[i].c_str(), &kind, &id);
+        ASSERT_EQ(all[i].result, result) << names[i];
+        if (result != 0) continue;
+        EXPECT_EQ(all[i].kind, kind) << names[i];
+        EXPECT_EQ(all[i].id.size, id.size) << names[i];
+        EXPECT_EQ(all[i].id.mtime_ns, id.mtime_ns) << names[i];
+        EXPECT_EQ(all[i].id.inode, id.inode) << names[i];
+    }
+    EXPECT_EQ(all[700].kind, PLAT_KIND_DIR);
+    EXPECT_EQ(all[1000].result, -1);
+    plat_dir_close(dir);
+}
+
 TEST(Files, NewFileIsCreatedExclusively) {
     vt::TempDir tmp;
     std::string f = tmp.sub("script");
