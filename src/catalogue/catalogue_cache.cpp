@@ -234,9 +234,9 @@ void skip_list(reader& r, size_t texts, Rest rest) {
 }
 
 // What stays of a cache that was read: its bytes and text table, from which
-// a toolchain's actions are read when first asked for (a build needs one
-// toolchain's; listing and resolving need none), and where each toolchain's
-// actions are in the bytes.
+// a toolchain's tools and actions are read when first asked for (a build
+// needs one toolchain's; listing and resolving need none), and where each
+// toolchain's are in the bytes.
 struct kept_cache;
 struct pending_range {
     const char* begin;
@@ -246,26 +246,21 @@ struct pending_range {
 struct kept_cache {
     std::string data;
     text_list table;
-    std::deque<pending_range> actions;  // stays where it is as it grows
+    std::deque<pending_range> pending;  // stays where it is as it grows
 };
 std::vector<std::unique_ptr<kept_cache>> kept_caches;
 
-toolchain_action* read_actions(reader& r) {
-    return read_list(r, ACTION_TEXTS, [&](toolchain_action* a) {
-        a->predefined = static_cast<int>(r.u32());
-        a->exec_list = read_list(r, STEP_TEXTS, [&](execute* x) { x->input_list = read_list(r, INPUT_TEXTS); });
-    });
-}
-
-// Checked as a whole when the cache was read, so it reads back whole.
-toolchain_action* read_pending_actions(const void* pending) {
+// A toolchain's tools and actions, checked as a whole when the cache was
+// read, so that they read back whole.
+void read_pending(toolchain* t, const void* pending) {
     const pending_range* range = static_cast<const pending_range*>(pending);
     reader r(range->begin, range->end);
     r.table = &range->from->table;
-    toolchain_action* actions = read_actions(r);
-    if (r.ok && r.p == r.end) return actions;
-    remove_toolchain_action_list(actions);
-    return NULL;
+    t->tool_list = read_list(r, TOOL_TEXTS);
+    t->action_list = read_list(r, ACTION_TEXTS, [&](toolchain_action* a) {
+        a->predefined = static_cast<int>(r.u32());
+        a->exec_list = read_list(r, STEP_TEXTS, [&](execute* x) { x->input_list = read_list(r, INPUT_TEXTS); });
+    });
 }
 
 void write_rootstrap(writer& w, rootstrap* e) {
@@ -283,22 +278,22 @@ void write_toolchain(writer& w, toolchain* t) {
     });
 }
 
-// The toolchains' actions are left pending in kept.
+// The toolchains' tools and actions are left pending in kept.
 void read_records(reader& r, kept_cache* kept, catalogue_cache_content* out) {
     out->rootstraps = read_list(r, ROOTSTRAP_TEXTS, [&](rootstrap* e) {
         e->property_list = read_list(r, ROOTSTRAP_PROPERTY_TEXTS);
     });
     out->toolchains = read_list(r, TOOLCHAIN_TEXTS, [&](toolchain* t) {
         t->property_list = read_list(r, TOOLCHAIN_PROPERTY_TEXTS);
-        t->tool_list = read_list(r, TOOL_TEXTS);
         const char* begin = r.p;
+        skip_list(r, std::size(TOOL_TEXTS), [] {});
         skip_list(r, std::size(ACTION_TEXTS), [&] {
             r.u32();
             skip_list(r, std::size(STEP_TEXTS), [&] { skip_list(r, std::size(INPUT_TEXTS), [] {}); });
         });
         if (!r.ok) return;
-        kept->actions.push_back(pending_range{begin, r.p, kept});
-        t->pending_actions = &kept->actions.back();
+        kept->pending.push_back(pending_range{begin, r.p, kept});
+        t->pending = &kept->pending.back();
     });
     out->targets = read_list(r, TARGET_TEXTS);
 }
@@ -385,7 +380,7 @@ void clear_catalogue_cache_content(catalogue_cache_content* c) {
 
 int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>& folders,
                            catalogue_cache_content* out) {
-    set_toolchain_action_reader(read_pending_actions);
+    set_toolchain_pending_reader(read_pending);
     std::unique_ptr<kept_cache> kept(new kept_cache);
     kept->data = std::move(bytes);
     const std::string& data = kept->data;

@@ -52,8 +52,8 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 // folders (their paths) whose files are exactly theirs now (names in order,
 // then one status query each: kind, size, modification time and file
 // number). 0; -1 when the cache is corrupt, cut, foreign or stale, and then
-// *out is left empty. The toolchains' actions are read when first asked for
-// (toolchain_actions), from the bytes, which are kept for that until
+// *out is left empty. The toolchains' tools and actions are read when first
+// asked for (toolchain_tools, toolchain_actions), from the bytes, kept until
 // release_catalogue_cache_data.
 int decode_catalogue_cache(std::string data, const std::vector<plugin_folder*>& folders,
                            catalogue_cache_content* out);

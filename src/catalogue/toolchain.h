@@ -32,19 +32,22 @@ typedef struct _toolchain {
     char* path;            // or NULL; stored as written
     char* toolchain_type;  // or NULL
     toolchain_property* property_list;
-    tool* tool_list;
+    tool* tool_list;                // read it through toolchain_tools
     toolchain_action* action_list;  // read it through toolchain_actions
-    // Set while the actions are still to be read from where the record came
-    // from (the catalogue cache), which toolchain_actions does on first use.
-    const void* pending_actions;
+    // Set while the tools and actions are still to be read from where the
+    // record came from (the catalogue cache), which the two functions below
+    // do on first use: most runs need one toolchain's, or none.
+    const void* pending;
     struct _toolchain* next;
 } toolchain;
 
-// The toolchain's actions, read first when they were left pending; NULL for
-// none or a NULL toolchain. The catalogue cache registers the reader.
+// The toolchain's tools and actions, read first when they were left
+// pending; NULL for none or a NULL toolchain. The catalogue cache registers
+// the reader, which sets both lists.
+tool* toolchain_tools(toolchain* tc);
 toolchain_action* toolchain_actions(toolchain* tc);
-typedef toolchain_action* (*toolchain_action_reader)(const void* pending);
-void set_toolchain_action_reader(toolchain_action_reader reader);
+typedef void (*toolchain_pending_reader)(toolchain* tc, const void* pending);
+void set_toolchain_pending_reader(toolchain_pending_reader reader);
 
 // Catalogue (toolchain_mgt). Strings and lists returned are fresh copies the
 // caller frees.

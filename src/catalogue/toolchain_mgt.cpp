@@ -80,12 +80,12 @@ void set_tool_list(toolchain* tc, tool* t) {
 }
 
 string_list* get_tool_list(toolchain* tc) {
-    return tc ? field_texts(tc->tool_list, &tool::name) : NULL;
+    return tc ? field_texts(toolchain_tools(tc), &tool::name) : NULL;
 }
 
 static tool* find_tool(toolchain* tc, const char* tool_name) {
     if (!tc || !tool_name) return NULL;
-    for (tool* t = tc->tool_list; t; t = t->next)
+    for (tool* t = toolchain_tools(tc); t; t = t->next)
         if (strcmp(t->name, tool_name) == 0) return t;
     return NULL;
 }
@@ -101,21 +101,29 @@ char* get_tool_version(toolchain* tc, const char* tool_name) {
 }
 
 void set_toolchain_action_list(toolchain* tc, toolchain_action* t) {
-    if (!tc) return;
-    tc->action_list = t;
-    tc->pending_actions = NULL;
+    if (tc) tc->action_list = t;
 }
 
-static toolchain_action_reader action_reader = NULL;
+static toolchain_pending_reader pending_reader = NULL;
 
-void set_toolchain_action_reader(toolchain_action_reader reader) { action_reader = reader; }
+void set_toolchain_pending_reader(toolchain_pending_reader reader) { pending_reader = reader; }
+
+static void read_pending(toolchain* tc) {
+    if (!tc->pending) return;
+    const void* pending = tc->pending;
+    tc->pending = NULL;
+    if (pending_reader) pending_reader(tc, pending);
+}
+
+tool* toolchain_tools(toolchain* tc) {
+    if (!tc) return NULL;
+    read_pending(tc);
+    return tc->tool_list;
+}
 
 toolchain_action* toolchain_actions(toolchain* tc) {
     if (!tc) return NULL;
-    if (tc->pending_actions && action_reader) {
-        tc->action_list = action_reader(tc->pending_actions);
-        tc->pending_actions = NULL;
-    }
+    read_pending(tc);
     return tc->action_list;
 }
 

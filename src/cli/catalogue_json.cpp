@@ -99,7 +99,7 @@ void json_toolchain(json_writer* w, const char* key, toolchain* t) {
     json_string(w, "toolchain_type", t->toolchain_type);
     json_properties(w, t->property_list);
     json_open_array(w, "tools");
-    for (tool* tl = t->tool_list; tl; tl = tl->next) {
+    for (tool* tl = toolchain_tools(t); tl; tl = tl->next) {
         json_open_object(w, NULL);
         json_string(w, "name", tl->name);
         json_expandable(w, "path", tl->path);

@@ -41,7 +41,7 @@ std::string dump() {
              shown(t->path) + shown(t->toolchain_type) + "\n";
         for (toolchain_property* p = t->property_list; p; p = p->next)
             d += "  property " + shown(p->key) + shown(p->value) + "\n";
-        for (tool* e = t->tool_list; e; e = e->next)
+        for (tool* e = toolchain_tools(t); e; e = e->next)
             d += "  tool " + shown(e->name) + shown(e->path) + shown(e->version) + shown(e->description) + "\n";
         for (toolchain_action* a = toolchain_actions(t); a; a = a->next) {
             d += "  action " + shown(a->name) + std::to_string(a->predefined) + shown(a->description) + "\n";
