@@ -194,11 +194,20 @@ std::string script_file_content(const char* program, const char* script) {
     return content;
 }
 
+// The program of a binary step with its SDK variables expanded, as inputs
+// get theirs: a descriptor names a program of the SDK wherever it is
+// installed. Empty for a script step.
+std::string step_program(execute* ex) {
+    if (!ex->binary_path) return std::string();
+    owned_text program(tag_checker(ex->binary_path));
+    return program.get();
+}
+
 // The command that starts a step, without its arguments; sets *script_path
 // for a script step. A dry run writes no script; a run draws a new name
 // each time, so a placeholder in the temporary folder stands for it.
-std::string start_of_command(execute* ex, std::string* script_path) {
-    if (ex->binary_path) return program_word(ex->binary_path);
+std::string start_of_command(execute* ex, const std::string& binary, std::string* script_path) {
+    if (ex->binary_path) return program_word(binary.c_str());
     if (ex->script_name && ex->script) {
         if (dry_run)
             *script_path = std::string(get_tmp_dir_name()) + PLAT_SEP_STR + "XXXXXXXX" +
@@ -232,9 +241,9 @@ void append_inputs(command_line* cmd, execute_input* input_list, execute_env* en
 
 // A dry run's account of one step, before its words are made (warnings
 // about them follow it): the program, or the script file it would write.
-void print_planned_step(execute* ex, int number, const std::string& script_path) {
+void print_planned_step(execute* ex, const std::string& program, int number, const std::string& script_path) {
     if (ex->binary_path) {
-        VOK_PRINTF(1, "Step %d: program %s\n", number, ex->binary_path);
+        VOK_PRINTF(1, "Step %d: program %s\n", number, program.c_str());
         return;
     }
     VOK_PRINTF(1, "Step %d: script for %s in a new file %s, holding:\n", number, ex->script_name,
@@ -273,13 +282,15 @@ int print_planned_words(const command_line& cmd, const std::string& line) {
 
 int execute_step(execute* ex, execute_env* env, int number, bool last) {
     std::string script_path;
-    command_line cmd = {start_of_command(ex, &script_path), is_bat_program(ex->script_name) != 0, std::string()};
-    if (dry_run) print_planned_step(ex, number, script_path);
+    const std::string program = step_program(ex);
+    command_line cmd = {start_of_command(ex, program, &script_path), is_bat_program(ex->script_name) != 0,
+                        std::string()};
+    if (dry_run) print_planned_step(ex, program, number, script_path);
     const size_t start_size = cmd.text.size();
     append_inputs(&cmd, ex->input_list, env, ex->script_name);
     std::string line = cmd.text;
-    // The trace shows the program as the descriptor wrote it.
-    std::string shown = ex->binary_path ? ex->binary_path + line.substr(start_size) : line;
+    // The trace shows the program as it runs, unquoted.
+    std::string shown = ex->binary_path ? program + line.substr(start_size) : line;
     // The command processor drops the first and the last double quote of the
     // line after /C when it starts with one (the batch path): one more pair
     // around all that follows leaves it the line it was.

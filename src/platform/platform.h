@@ -48,6 +48,14 @@ FILE* plat_open_for_reading(const char* path, std::string* why);
 // The value of an environment variable into *value: 0, or -1 when unset.
 int plat_getenv(const char* name, std::string* value);
 
+// Sets an environment variable for this process and the programs it starts
+// (an empty value stays set, empty). 0, or -1 on failure.
+int plat_setenv(const char* name, const char* value);
+// Whether a program can be started by that name, searched as plat_run
+// searches it when the name holds no separator. 0 with its path in *path
+// (when not NULL); -1 when there is none.
+int plat_find_program(const char* name, std::string* path);
+
 // Kinds of file system entries, as far as loading descriptors cares.
 enum { PLAT_KIND_UNKNOWN = 0, PLAT_KIND_FILE = 1, PLAT_KIND_DIR = 2, PLAT_KIND_OTHER = 3 };
 

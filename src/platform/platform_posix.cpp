@@ -91,6 +91,38 @@ int plat_getenv(const char* name, std::string* value) {
 }
 
 
+int plat_setenv(const char* name, const char* value) {
+    return name && *name && value && setenv(name, value, 1) == 0 ? 0 : -1;
+}
+
+static bool is_program_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+int plat_find_program(const char* name, std::string* path) {
+    if (!name || !*name) return -1;
+    std::string found;
+    if (strchr(name, '/')) {
+        found = name;
+    } else {
+        const char* env = getenv("PATH");
+        std::string dirs = env ? env : "/bin:/usr/bin";
+        for (size_t at = 0; at <= dirs.size();) {
+            size_t end = dirs.find(':', at);
+            if (end == std::string::npos) end = dirs.size();
+            std::string dir = dirs.substr(at, end - at);
+            found = (dir.empty() ? std::string(".") : dir) + "/" + name;
+            if (is_program_file(found)) break;
+            found.clear();
+            at = end + 1;
+        }
+    }
+    if (found.empty() || !is_program_file(found)) return -1;
+    if (path) *path = found;
+    return 0;
+}
+
 struct plat_dir {
     int fd;
 };

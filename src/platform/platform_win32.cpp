@@ -174,6 +174,32 @@ int plat_getenv(const char* name, std::string* value) {
     return 0;
 }
 
+int plat_setenv(const char* name, const char* value) {
+    std::wstring n, v;
+    if (!name || !*name || !value || !to_wide(name, &n) || !to_wide(value, &v)) return -1;
+    // The C runtime's copy (which plat_getenv reads) drops a variable set
+    // empty; the OS's block, which the programs we start get, keeps it.
+    if (_wputenv_s(n.c_str(), v.c_str()) != 0) return -1;
+    return SetEnvironmentVariableW(n.c_str(), v.c_str()) ? 0 : -1;
+}
+
+int plat_find_program(const char* name, std::string* path) {
+    std::wstring w;
+    if (!name || !*name || !to_wide(name, &w)) return -1;
+    std::wstring found(MAX_PATH, L'\0');
+    DWORD n = SearchPathW(NULL, w.c_str(), L".exe", (DWORD)found.size(), &found[0], NULL);
+    if (n >= found.size()) {
+        found.resize(n);
+        n = SearchPathW(NULL, w.c_str(), L".exe", (DWORD)found.size(), &found[0], NULL);
+    }
+    if (n == 0 || n >= found.size()) return -1;
+    found.resize(n);
+    DWORD attrs = GetFileAttributesW(found.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+    if (path) *path = to_utf8(found.c_str());
+    return 0;
+}
+
 static bool is_slash(char c) { return c == '\\' || c == '/'; }
 
 // End of the name that starts at i (the next separator or the end).

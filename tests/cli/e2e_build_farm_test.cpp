@@ -229,7 +229,7 @@ TEST_F(LauncherTest, MissingLauncherIsNamed) {
     env("VOK_COMPILER_LAUNCHER", "no-such-launcher --flag");
     RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"all"}), true);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("build.sh: the compiler launcher \"no-such-launcher\" (VOK_COMPILER_LAUNCHER) is not installed"),
+    EXPECT_NE(r.out.find("vok-build: the compiler launcher \"no-such-launcher\" (VOK_COMPILER_LAUNCHER) is not installed"),
               std::string::npos)
         << r.out;
     EXPECT_TRUE(objects(proj + "/Debug").empty());

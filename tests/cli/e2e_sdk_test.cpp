@@ -122,7 +122,7 @@ TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
     // A configuration the include does not know still builds, but says so.
     RunResult odd = vok_make(hello, request(arch_, "GCC-12", "app", {"-c", "release"}), true);
     ASSERT_EQ(odd.status, 0) << odd.out;
-    EXPECT_NE(odd.out.find("build.sh: warning: the configuration \"release\" is neither Debug nor Release: it "
+    EXPECT_NE(odd.out.find("vok-build: warning: the configuration \"release\" is neither Debug nor Release: it "
                            "builds with the Debug flags\n"),
               std::string::npos) << odd.out;
 
@@ -376,6 +376,37 @@ TEST_F(SdkTest, CMakeProjectBuildsForEachTarget) {
     EXPECT_EQ(mtime(armel + "/shapes"), built);
 }
 
+// The toolchain file quotes every value for CMake, puts the launcher's
+// words in front of each compiler and splits the emulator into its words.
+TEST_F(SdkTest, ToolchainFileQuotesItsValues) {
+    vt::ScopedEnv launcher("VOK_COMPILER_LAUNCHER", " /usr/bin/env\tA=1 ");
+    RunResult r = run_in(tmp_.path(), {inst_ + "/libexec/vok-build", "toolchain-file", "/c c/cc\"", "x$y;z\\w",
+                                       "ar", "ranlib", "strip", "make", "cmake", "armel", "T 1", "arm-", "k.app",
+                                       "t 1", "/root", "-Wl,a \"b\"", "Linux", "arm", " qemu  -L\t/r ", "-"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "# CMake toolchain file of the target t 1 (T 1, armel),\n"
+              "# written by the SDK's build action.\n"
+              "set(CMAKE_SYSTEM_NAME \"Linux\")\n"
+              "set(CMAKE_SYSTEM_PROCESSOR \"arm\")\n"
+              "set(CMAKE_C_COMPILER \"/c c/cc\\\"\")\n"
+              "set(CMAKE_CXX_COMPILER \"x\\$y\\;z\\\\w\")\n"
+              "set(CMAKE_C_COMPILER_LAUNCHER \"/usr/bin/env\" \"A=1\")\n"
+              "set(CMAKE_CXX_COMPILER_LAUNCHER \"/usr/bin/env\" \"A=1\")\n"
+              "set(CMAKE_AR \"ar\" CACHE FILEPATH \"Archiver\")\n"
+              "set(CMAKE_RANLIB \"ranlib\" CACHE FILEPATH \"Ranlib\")\n"
+              "set(CMAKE_STRIP \"strip\" CACHE FILEPATH \"Strip\")\n"
+              "set(CMAKE_SYSROOT \"/root\")\n"
+              "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)\n"
+              "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)\n"
+              "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)\n"
+              "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)\n"
+              "set(CMAKE_EXE_LINKER_FLAGS_INIT \"-Wl,a \\\"b\\\"\")\n"
+              "set(CMAKE_SHARED_LINKER_FLAGS_INIT \"-Wl,a \\\"b\\\"\")\n"
+              "set(CMAKE_MODULE_LINKER_FLAGS_INIT \"-Wl,a \\\"b\\\"\")\n"
+              "set(CMAKE_CROSSCOMPILING_EMULATOR \"qemu\" \"-L\" \"/r\")\n");
+}
+
 // The toolchain file serves a user's own CMake runs: written out for a
 // target by its action, it cross-builds the project for armel.
 TEST_F(SdkTest, ToolchainFileServesOwnCMakeRuns) {
@@ -429,7 +460,7 @@ TEST_F(SdkTest, ToolchainFileServesOwnCMakeRuns) {
 #else
 
 // The sample SDK's toolchains are the GNU and LLVM compilers of a Debian
-// host and its make action is a /bin/sh script: there is nothing to run it
+// host and its make action runs them with make: there is nothing to run it
 // with on Windows.
 TEST(SdkTest, PosixOnly) { GTEST_SKIP() << "the sample SDK targets a Debian host"; }
 

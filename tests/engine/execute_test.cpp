@@ -329,7 +329,10 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         action("second", step("0") + step("2") + step("0")) +
         action("unstartable",
                step("0") + binary_step(vt::helper_path("no-such-program"), "") + step("0")) +
-        action("unexpanded", binary_step("#{VOK_HOME}/argrec", "")) +
+        // The program's SDK variables are expanded as an input's are; one
+        // that names nothing stays as written.
+        action("home", binary_step("#{VOK_HOME}/argrec", input("string", "x"))) +
+        action("unexpanded", binary_step("#{OTHER}/argrec", "")) +
         action("empty", "<execute script=\"bat\"/>") +
         // No escaping makes a double quote, %NAME% or a line end safe from
         // the command processor, so such a batch step does not run.
@@ -341,6 +344,8 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
                "' safely (the command processor acts on \", % and line ends whatever the "
                "quoting); pass it to a binary or shell step instead.\n";
     };
+    const std::string home = vt::forward_slashes(inst.root());
+    std::filesystem::copy_file(argrec(), inst.root() + "/argrec" + PLAT_PROGRAM_SUFFIX);
     struct Case {
         std::string action;
         int result;
@@ -348,9 +353,10 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         std::string out;
     } cases[] = {
         {"pass", 0, 3, "return : 0\n"},
+        {"home", 0, 1, "CMD : " + home + "/argrec \"x\"\nreturn : 0\n"},
         {"second", 2, 2, "return : 2\n"},
         {"unstartable", -1, 1, "return : -1\n"},
-        {"unexpanded", -1, 0, "CMD : #{VOK_HOME}/argrec\nreturn : -1\n"},
+        {"unexpanded", -1, 0, "CMD : #{OTHER}/argrec\nreturn : -1\n"},
         {"empty", 0, 0, ""},
         {"batquote", -1, 0, refused("a\"b")},
         {"batpercent", -1, 0, refused("%PATH%")},
@@ -367,6 +373,11 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         EXPECT_EQ(r.out.find("INTERNAL ERROR"), std::string::npos) << r.out;
         EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
     }
+    // A dry run names the program as it would run.
+    set_execute_dry_run(1);
+    ActionInstall::Run dry = inst.run("home");
+    set_execute_dry_run(0);
+    EXPECT_NE(dry.out.find("Step 1: program " + home + "/argrec\n"), std::string::npos) << dry.out;
 }
 
 // Turns the engine's dry run on for one scope.
