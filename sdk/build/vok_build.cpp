@@ -104,9 +104,11 @@ std::string toolchain_text(const target_words& t, const std::vector<std::string>
     }
     if (!t.root_ldflags.empty()) {
         for (const char* kind : {"EXE", "SHARED", "MODULE"})
-            text += std::string("set(CMAKE_") + kind + "_LINKER_FLAGS_INIT " + cmake_quote(t.root_ldflags) + ")\n";
+            text += std::string("set(CMAKE_") + kind + "_LINKER_FLAGS_INIT " + cmake_quote(t.root_ldflags) +
+                    ")\n";
     }
-    if (!t.emulator.empty()) text += "set(CMAKE_CROSSCOMPILING_EMULATOR" + cmake_words(blank_words(t.emulator)) + ")\n";
+    if (!t.emulator.empty())
+        text += "set(CMAKE_CROSSCOMPILING_EMULATOR" + cmake_words(blank_words(t.emulator)) + ")\n";
     return text;
 }
 
@@ -210,11 +212,10 @@ int main(int argc, char** argv) {
         "make needs the arguments -cliprojpath, -clibuildconfig, -cliappid, -clisdkpath and -options";
     if (argc < 2 + kTargetWords) fail(what == "toolchain-file" ? kFileUse : kMakeUse);
     target_words t;
-    std::string* fields[kTargetWords] = {&t.cc,          &t.cxx,          &t.ar,          &t.ranlib,
-                                         &t.strip,       &t.make,         &t.cmake,       &t.arch,
-                                         &t.toolchain_name, &t.cross_compile, &t.type_key, &t.target,
-                                         &t.sysroot,     &t.root_ldflags, &t.system_name, &t.system_processor,
-                                         &t.emulator};
+    std::string* fields[kTargetWords] = {
+        &t.cc,      &t.cxx,          &t.ar,          &t.ranlib,      &t.strip,          &t.make,
+        &t.cmake,   &t.arch,         &t.toolchain_name, &t.cross_compile, &t.type_key,  &t.target,
+        &t.sysroot, &t.root_ldflags, &t.system_name, &t.system_processor, &t.emulator};
     for (int i = 0; i < kTargetWords; ++i) *fields[i] = argv[2 + i];
 
     // A compiler launcher such as ccache or distcc, named by the user's
@@ -278,8 +279,8 @@ int main(int argc, char** argv) {
     // or a sub-make that sets one of them for itself keeps its own (make's
     // command line would override them all the way down). The compilers get
     // the launcher in front.
-    std::string mk;
-    for (char c : make_include()) mk += c == ' ' ? std::string("\\ ") : std::string(1, c);  // make splits at blanks
+    std::string mk;  // make takes a blank in a file name for a separator unless it is escaped
+    for (char c : make_include()) mk += c == ' ' ? std::string("\\ ") : std::string(1, c);
     std::string prefix = launcher.empty() ? "" : joined(launcher) + " ";
     // Everything the sysroot needs, for compiling and for linking alike: a
     // configure script links its tests with CFLAGS alone.
