@@ -30,6 +30,17 @@ void plat_init_main(int*, char***) {}
 
 int plat_executable_path(char* buf, size_t size) {
     char real[PATH_MAX];
+    // The kernel's answer is the program file's own path, links resolved;
+    // resolving it again would ask about every folder on the way. A program
+    // file deleted since it started is left to realpath, which fails for it.
+    static const char deleted[] = " (deleted)";
+    ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
+    if (n > 0 && real[0] == '/') {
+        real[n] = '\0';
+        size_t len = static_cast<size_t>(n);
+        if (len < sizeof deleted || strcmp(real + len - (sizeof deleted - 1), deleted) != 0)
+            return plat_copy_bounded(buf, size, real);
+    }
     if (!realpath("/proc/self/exe", real)) return -1;
     return plat_copy_bounded(buf, size, real);
 }
