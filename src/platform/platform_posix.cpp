@@ -111,25 +111,35 @@ static bool is_program_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// Calls visit with each place a program of that name is looked for, as
+// posix_spawnp looks: the name itself when it has a slash, else each folder
+// of PATH (an empty entry is the working folder), until visit returns true.
+template <typename Visit>
+static void each_program_place(const std::string& name, Visit visit) {
+    if (name.find('/') != std::string::npos) {
+        visit(name);
+        return;
+    }
+    const char* env = getenv("PATH");
+    std::string dirs = env ? env : "/bin:/usr/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(at, end - at);
+        if (visit((dir.empty() ? std::string(".") : dir) + "/" + name)) return;
+        at = end + 1;
+    }
+}
+
 int plat_find_program(const char* name, std::string* path) {
     if (!name || !*name) return -1;
     std::string found;
-    if (strchr(name, '/')) {
-        found = name;
-    } else {
-        const char* env = getenv("PATH");
-        std::string dirs = env ? env : "/bin:/usr/bin";
-        for (size_t at = 0; at <= dirs.size();) {
-            size_t end = dirs.find(':', at);
-            if (end == std::string::npos) end = dirs.size();
-            std::string dir = dirs.substr(at, end - at);
-            found = (dir.empty() ? std::string(".") : dir) + "/" + name;
-            if (is_program_file(found)) break;
-            found.clear();
-            at = end + 1;
-        }
-    }
-    if (found.empty() || !is_program_file(found)) return -1;
+    each_program_place(name, [&](const std::string& place) {
+        if (!is_program_file(place)) return false;
+        found = place;
+        return true;
+    });
+    if (found.empty()) return -1;
     if (path) *path = found;
     return 0;
 }
@@ -272,20 +282,32 @@ static int wait_for(pid_t pid) {
     return status_of(wstatus);
 }
 
+// The words of cmdline and their argv (pointing into words); false when
+// there is no program word.
+static bool command_argv(const char* cmdline, std::vector<std::string>* words, std::vector<char*>* argv) {
+    plat_split_command_line(cmdline, words);
+    if (words->empty() || (*words)[0].empty()) return false;
+    for (auto& w : *words) argv->push_back(&w[0]);
+    argv->push_back(nullptr);
+    return true;
+}
+
 // Spawns the words of cmdline; 0 and *pid on success, else the errno value.
 static int spawn_words(const char* cmdline, posix_spawn_file_actions_t* actions, pid_t* pid,
                        std::string* program) {
     std::vector<std::string> words;
-    plat_split_command_line(cmdline, &words);
-    if (words.empty() || words[0].empty()) {
-        *program = words.empty() ? "" : words[0];
-        return ENOENT;
-    }
-    *program = words[0];
     std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
+    bool ok = command_argv(cmdline, &words, &argv);
+    *program = words.empty() ? "" : words[0];
+    if (!ok) return ENOENT;
     return posix_spawnp(pid, argv[0], actions, nullptr, argv.data(), environ);
+}
+
+// The one line said when program could not be started; -1.
+static int not_started(const std::string& program, int err) {
+    bool searched = program.find('/') == std::string::npos;
+    fprintf(stderr, "%s: %s\n", program.c_str(), err == ENOENT && searched ? "command not found" : strerror(err));
+    return -1;
 }
 
 int plat_run(const char* cmdline) {
@@ -294,12 +316,7 @@ int plat_run(const char* cmdline) {
     pid_t pid;
     std::string program;
     int err = spawn_words(cmdline, nullptr, &pid, &program);
-    if (err != 0) {
-        bool searched = program.find('/') == std::string::npos;
-        fprintf(stderr, "%s: %s\n", program.c_str(),
-                err == ENOENT && searched ? "command not found" : strerror(err));
-        return -1;
-    }
+    if (err != 0) return not_started(program, err);
     return wait_for(pid);
 }
 
@@ -646,28 +663,17 @@ bool files_wait_for_exit(void) {
     return false;
 }
 
-// execv of program, searched in PATH when it has no slash, as posix_spawnp
-// searches; returns the errno value of the failure that says most (a program
-// found but not runnable over one not found). A file that is no program is
-// not handed to a shell.
+// execv of program at each place it is looked for; returns the errno value
+// of the failure that says most (a program found but not runnable over one
+// not found). A file that is no program is not handed to a shell.
 int exec_searched(const std::string& program, char* const* argv) {
-    if (program.find('/') != std::string::npos) {
-        execv(program.c_str(), argv);
-        return errno;
-    }
-    const char* path = getenv("PATH");
-    std::string dirs = path ? path : "/bin:/usr/bin";
+    const bool searched = program.find('/') == std::string::npos;
     int found = ENOENT;
-    size_t at = 0;
-    while (at <= dirs.size()) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(at, end - at);
-        std::string full = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        execv(full.c_str(), argv);
-        if (errno != ENOENT && errno != ENOTDIR && errno != ESTALE) found = errno;
-        at = end + 1;
-    }
+    each_program_place(program, [&](const std::string& place) {
+        execv(place.c_str(), argv);
+        if (!searched || (errno != ENOENT && errno != ENOTDIR && errno != ESTALE)) found = errno;
+        return false;
+    });
     return found;
 }
 
@@ -678,18 +684,10 @@ int plat_run_last(const char* cmdline) {
     fflush(stdout);
     fflush(stderr);
     std::vector<std::string> words;
-    plat_split_command_line(cmdline, &words);
+    std::vector<char*> argv;
+    bool ok = command_argv(cmdline, &words, &argv);
     std::string program = words.empty() ? "" : words[0];
-    int err = ENOENT;
-    if (!program.empty()) {
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(&w[0]);
-        argv.push_back(nullptr);
-        err = exec_searched(program, argv.data());
-    }
-    bool searched = program.find('/') == std::string::npos;
-    fprintf(stderr, "%s: %s\n", program.c_str(), err == ENOENT && searched ? "command not found" : strerror(err));
-    return -1;
+    return not_started(program, ok ? exec_searched(program, argv.data()) : ENOENT);
 }
 
 int plat_remove_at_exit(const char* path) {
