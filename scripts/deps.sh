@@ -76,13 +76,55 @@ fetch_debian_source() {
     { cat "$dir/apt-source.log" >&2; return 1; }
 }
 
+# Prints the number of parallel jobs for the builds: VOK_JOBS, which caps them
+# on a shared machine, or the processor count when it is unset or empty.
+# Fails with a line that says what it must be when it is anything else.
+vok_jobs() {
+  local jobs=${VOK_JOBS-}
+  if [ -z "$jobs" ]; then
+    nproc
+    return 0
+  fi
+  # (at most five digits, so that the arithmetic cannot overflow)
+  case $jobs in
+    *[!0-9]* | ??????*) ;;
+    *) if [ "$((10#$jobs))" -ge 1 ]; then
+         echo "$((10#$jobs))"
+         return 0
+       fi ;;
+  esac
+  echo "VOK_JOBS must be a number of parallel jobs from 1 to 99999, not \"$jobs\"" >&2
+  return 1
+}
+
+# Configures the host build in folder DIR with the C++ compiler CXX and the
+# static libxml2, passing the other arguments on to cmake. CMake deletes a
+# cache whose compiler changes, and with it the -D options of that very run
+# (the static libxml2's too): a folder set up with another compiler is
+# cleared first, so that the run starts afresh with all of its options.
+# Usage: vok_configure DIR CXX [cmake arguments...]
+vok_configure() {
+  local dir=$1 cxx
+  cxx=$(command -v "$2") || { echo "no C++ compiler $2 on the PATH" >&2; return 1; }
+  shift 2
+  local repo had
+  repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  had=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null || true)
+  if [ -n "$had" ] && [ "$had" != "$cxx" ]; then
+    echo "$dir was set up with $had: configuring it afresh with $cxx"
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+        -DVOK_LIBXML2_ROOT="$repo/build-deps/libxml2" "$@" >/dev/null
+}
+
 # The static libxml2 of the host builds (see libxml2.sh), in build-deps/libxml2,
 # where CMakeLists.txt finds it.
 ensure_libxml2() {
-  local repo
+  local repo jobs
   repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   . "$repo/scripts/libxml2.sh"
-  local jobs=${VOK_JOBS:-$(nproc)}
+  jobs=$(vok_jobs) || return 1
   echo "== libxml2 (static, host)"
   libxml2_static "$repo/build-deps/libxml2" "$repo/build-deps/libxml2-build" "$jobs"
 }
