@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The scripts' shared helpers (scripts/deps.sh).
-#   scripts_test.sh <source folder> <work folder> jobs
+#   scripts_test.sh <source folder> <work folder> Jobs
 #     VOK_JOBS: what vok_jobs accepts and what it refuses, with its one line.
-#   scripts_test.sh <source folder> <work folder> configure
+#   scripts_test.sh <source folder> <work folder> Configure
 #     A plain configure without the static libxml2 says so and links the
 #     commands with the system's shared libxml2; vok_configure then keeps the
 #     static libxml2 in a folder that another compiler had set up.
@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$src/scripts/deps.sh"
 
 case $3 in
-jobs)
+Jobs)
   ok=(3:3 1:1 99999:99999 007:7)
   for case in "${ok[@]}"; do
     got=$(VOK_JOBS=${case%%:*} vok_jobs) || fail "VOK_JOBS=${case%%:*} refused"
@@ -35,7 +35,7 @@ jobs)
   [ "$out" = "VOK_JOBS must be a number of parallel jobs from 1 to 99999, not \"abc\"" ] ||
     fail "scripts/test with VOK_JOBS=abc printed: $out"
   ;;
-configure)
+Configure)
   [ -e "$src/build-deps/libxml2/lib/libxml2.a" ] || { echo "SKIP: no build-deps/libxml2"; exit 77; }
   command -v clang++ >/dev/null || { echo "SKIP: no clang++"; exit 77; }
   dir=$work/build
