@@ -63,38 +63,55 @@ endif
 
 VOK_CFLAGS = $(strip $(CONFIG_CFLAGS) $(VOK_PIC) $(SDK_CFLAGS))
 VOK_LDFLAGS = $(strip $(SDK_LDFLAGS) $(LDFLAGS))
-VOK_COMPILE.c = $(CC) -MMD -MP $(CPPFLAGS) $(VOK_CFLAGS) $(CFLAGS) -c -o $@ $<
-VOK_COMPILE.cxx = $(CXX) -MMD -MP $(CPPFLAGS) $(VOK_CFLAGS) $(CXXFLAGS) -c -o $@ $<
+# Each tool writes beside its product, under the name with .tmp added, and
+# the file takes the product's name only once the tool succeeded: a tool
+# killed halfway (even with the whole build, where make cannot clean up)
+# leaves no product that looks up to date. Dependency files go first, so
+# that a new object never stands beside an old one.
+VOK_DEP = $(@:.o=.d)
+VOK_COMPILE.c = $(CC) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(CPPFLAGS) $(VOK_CFLAGS) $(CFLAGS) -c -o $@.tmp $<
+VOK_COMPILE.cxx = $(CXX) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(CPPFLAGS) $(VOK_CFLAGS) $(CXXFLAGS) -c -o $@.tmp $<
+VOK_PLACE_OBJ = @mv -f $(VOK_DEP).tmp $(VOK_DEP) && mv -f $@.tmp $@
+VOK_PLACE = @mv -f $@.tmp $@
 
 all: $(PRODUCT)
 
 $(OUT)/$(NAME): $(VOK_OBJS)
-	$(VOK_LINK) $(VOK_LDFLAGS) -o $@ $^ $(LDLIBS)
+	$(VOK_LINK) $(VOK_LDFLAGS) -o $@.tmp $^ $(LDLIBS)
+	$(VOK_PLACE)
 
 $(OUT)/lib$(NAME).so: $(VOK_OBJS)
-	$(VOK_LINK) -shared $(VOK_LDFLAGS) -o $@ $^ $(LDLIBS)
+	$(VOK_LINK) -shared $(VOK_LDFLAGS) -o $@.tmp $^ $(LDLIBS)
+	$(VOK_PLACE)
 
 $(OUT)/lib$(NAME).a: $(VOK_OBJS)
-	@rm -f $@
-	$(AR) rcs $@ $^
+	@rm -f $@.tmp
+	$(AR) rcs $@.tmp $^
+	$(VOK_PLACE)
 
 $(OUT)/obj/%.o: %.c $(VOK_MAKEFILES)
 	@mkdir -p $(@D)
 	$(VOK_COMPILE.c)
+	$(VOK_PLACE_OBJ)
 $(OUT)/obj/%.o: %.cpp $(VOK_MAKEFILES)
 	@mkdir -p $(@D)
 	$(VOK_COMPILE.cxx)
+	$(VOK_PLACE_OBJ)
 $(OUT)/obj/%.o: %.cc $(VOK_MAKEFILES)
 	@mkdir -p $(@D)
 	$(VOK_COMPILE.cxx)
+	$(VOK_PLACE_OBJ)
 $(OUT)/obj/%.o: %.cxx $(VOK_MAKEFILES)
 	@mkdir -p $(@D)
 	$(VOK_COMPILE.cxx)
+	$(VOK_PLACE_OBJ)
 
 clean:
-	rm -rf $(OUT)/obj $(PRODUCT)
+	rm -rf $(OUT)/obj $(PRODUCT) $(PRODUCT).tmp
 
 .PHONY: all clean
+# A recipe that fails takes its half-made target with it.
+.DELETE_ON_ERROR:
 -include $(VOK_OBJS:.o=.d)
 
 endif

@@ -171,8 +171,46 @@ TEST_F(SdkTest, FailingCompileFailsTheBuild) {
     EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status << r.out;
     EXPECT_NE(r.out.find("Info: Target has created."), std::string::npos) << r.out;
     const std::string obj = "Debug/" + target(arch_, "GCC-12", "app") + "/obj/src/count.o";
-    EXPECT_NE(r.out.find("-c -o " + obj + " src/count.c"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-c -o " + obj + ".tmp src/count.c"), std::string::npos) << r.out;
     EXPECT_FALSE(vt::exists(out(hello, "Debug", target(arch_, "GCC-12", "app")) + "/hello"));
+}
+
+// A linker or compiler killed halfway (by the system's out-of-memory killer,
+// say) after writing a few bytes leaves nothing that the next build takes
+// for up to date: it links or compiles again and the program runs.
+TEST_F(SdkTest, ToolKilledHalfwayLeavesNoProduct) {
+    // gcc, except for the one run the case names: there the tool it runs (ld,
+    // cc1) writes four bytes to the -o file and is killed, and it fails as gcc
+    // then does.
+    const std::string dying = tmp_.sub("dying-cc");
+    vt::write_file(dying,
+                   "#!/bin/sh\n"
+                   "for a; do case $prev in -o) out=$a;; esac; prev=$a; done\n"
+                   "case \" $* \" in *\" -c \"*) run=compile;; *) run=link;; esac\n"
+                   "case \" $run $* \" in *\" $DIE_AT \"*)\n"
+                   "  sh -c 'printf junk > \"$1\"; kill -9 $$' tool \"$out\"; exit 1;;\nesac\n"
+                   "exec gcc \"$@\"\n");
+    fs::permissions(dying, fs::perms::owner_all);
+    struct Case {
+        const char* what;
+        const char* die_at;  // "link", or a word of the dying compile's command line
+    } cases[] = {{"link", "link"}, {"compile of count.c", "src/count.c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string hello = project("hello");
+        const std::string program = out(hello, "Debug", target(arch_, "GCC-12", "app")) + "/hello";
+        {
+            vt::ScopedEnv die("DIE_AT", c.die_at);
+            RunResult r = vok_make(hello, request(arch_, "GCC-12", "app", {"all", "CC=" + dying}), true);
+            ASSERT_TRUE(vt::is_status_minus_one(r.status)) << r.out;
+        }
+        EXPECT_FALSE(vt::exists(program));
+        RunResult again = vok_make(hello, request(arch_, "GCC-12", "app", {"all"}), true);
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(again.out.find("Nothing to be done"), std::string::npos) << again.out;
+        EXPECT_EQ(run_in(tmp_.path(), {program}).status, 0) << again.out;
+        fs::remove_all(hello);
+    }
 }
 
 // An SDK in a folder whose name holds a blank builds as any other: the make
