@@ -15,18 +15,21 @@ ensure_packages() {
   flock /tmp/apt.lock $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# deb-src stanzas for the machine's Debian sources (deb822 and one-line forms)
-# of this release.
-debian_src_stanzas() {
-  local codename f
+# Stanzas of type TYPE (deb-src, or deb for binary packages) for the
+# machine's Debian sources (deb822 and one-line forms) of this release; with
+# an architecture, binary stanzas of that architecture only.
+# Usage: debian_stanzas TYPE [ARCH]
+debian_stanzas() {
+  local type=$1 arch_line="" codename f
+  [ -z "${2-}" ] || arch_line="Architectures: $2"
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -e "$f" ] || continue
-    awk -v cn="$codename" 'BEGIN { RS = ""; FS = "\n" }
+    awk -v cn="$codename" -v type="$type" -v arch="$arch_line" 'BEGIN { RS = ""; FS = "\n" }
       {
         types = ""; suites = ""; keep = ""
         for (i = 1; i <= NF; i++) {
-          if ($i ~ /^#/) continue
+          if ($i ~ /^#/ || $i ~ /^Architectures:/) continue
           if ($i ~ /^Types:/) { types = $i; continue }
           if ($i ~ /^Suites:/) suites = $i
           keep = keep $i "\n"
@@ -34,13 +37,14 @@ debian_src_stanzas() {
         if (types !~ /[ \t]deb([ \t]|$)/) next
         n = split(suites, s, /[ \t]+/); ok = 0
         for (j = 2; j <= n; j++) if (s[j] == cn || index(s[j], cn "-") == 1) ok = 1
-        if (ok) printf "Types: deb-src\n%s\n", keep
+        if (ok) printf "Types: %s\n%s%s\n", type, (arch == "" ? "" : arch "\n"), keep
       }' "$f"
   done
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -e "$f" ] || continue
-    awk -v cn="$codename" '$1 == "deb" && $2 !~ /^\[/ && ($3 == cn || index($3, cn "-") == 1) {
-        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:", $2, $3
+    awk -v cn="$codename" -v type="$type" -v arch="$arch_line" \
+      '$1 == "deb" && $2 !~ /^\[/ && ($3 == cn || index($3, cn "-") == 1) {
+        printf "Types: %s\n%sURIs: %s\nSuites: %s\nComponents:", type, (arch == "" ? "" : arch "\n"), $2, $3
         for (i = 4; i <= NF; i++) printf " %s", $i
         printf "\n\n"
       }' "$f"
@@ -61,7 +65,7 @@ fetch_debian_source() {
   fi
   mkdir -p "$dir"
   local list=$dir/deb-src.sources
-  debian_src_stanzas >"$list"
+  debian_stanzas deb-src >"$list"
   [ -s "$list" ] || { echo "no Debian sources found to mirror" >&2; return 1; }
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -133,8 +137,9 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     libxml2-dev libgtest-dev libbenchmark-dev
                     # apt-get source, for the static libxml2 (libxml2.sh)
                     dpkg-dev
-                    # the sample SDK's toolchains and the armel device's runner
+                    # the sample SDK's toolchains and the devices' runners
                     make llvm gcc-arm-linux-gnueabi g++-arm-linux-gnueabi libc6-dev-armel-cross
+                    gcc-aarch64-linux-gnu g++-aarch64-linux-gnu libc6-dev-arm64-cross
                     qemu-user
                     # the completion tests' shells and terminal
                     bash-completion zsh tmux

@@ -37,7 +37,14 @@ inline Elf read_elf(const std::string& path) {
     return e;
 }
 
-const char kCrossRoot[] = "/usr/arm-linux-gnueabi";
+// The device rootstraps that scripts/rootstraps fetches (sysroots of
+// Debian's armel and arm64 packages), by architecture.
+inline std::string rootstrap_id(const std::string& arch) {
+    return arch == "aarch64" ? "zavri-1.0-device64.core" : "zavri-1.0-device.core";
+}
+inline std::string rootstrap_cache() { return std::string(VOK_SOURCE_DIR) + "/build/rootstraps"; }
+inline bool is_device_arch(const std::string& arch) { return arch == "armel" || arch == "aarch64"; }
+const char kNoRootstraps[] = "no device rootstraps: run scripts/rootstraps";
 
 // An SDK root with sdk.info and the installation in tools/vok, and a
 // workspace for projects.
@@ -60,7 +67,22 @@ protected:
         ASSERT_EQ(r.status, 0) << r.out;
         write_file(sdk_ + "/sdk.info", "ZAVRI_SDK_DATA_PATH=" + tmp_.sub("data") + "\n");
         std::filesystem::create_directories(tmp_.sub("data"));
+        // The SDK's rootstraps folder is the fetched cache, shared read-only.
+        std::error_code ec;
+        if (std::filesystem::exists(rootstrap_cache(), ec))
+            std::filesystem::create_directory_symlink(rootstrap_cache(), sdk_ + "/rootstraps");
     }
+
+    // True when the device rootstrap of arch was not fetched: the test then
+    // skips, or fails when VOK_REQUIRE_THIRD_PARTY is set (scripts/test sets it).
+    bool rootstrap_missing(const std::string& arch) {
+        if (vt::exists(rootstrap_cache() + "/" + rootstrap_id(arch) + "/.complete")) return false;
+        if (std::getenv("VOK_REQUIRE_THIRD_PARTY")) ADD_FAILURE() << "the rootstrap for " << arch << " is missing";
+        return true;
+    }
+
+    // The sysroot of a device architecture's rootstrap in this SDK.
+    std::string sysroot(const std::string& arch) const { return sdk_ + "/rootstraps/" + rootstrap_id(arch); }
 
     // Copies the folder src into the workspace as NAME, with an empty Debug
     // folder to run vok_make from; returns the project folder.
@@ -104,10 +126,10 @@ protected:
 
     // The target vok_make picks for a request on the sample SDK.
     std::string target(const std::string& arch, const std::string& tool, const std::string& type) const {
-        bool armel = arch == "armel";
+        bool device = is_device_arch(arch);
         std::string lower = tool == "LLVM-14" ? "llvm-14" : "gcc-12";
-        return std::string(armel ? "zavri-1.0-device.core" : "zavri-1.0-host.core") + "_" + lower +
-               (armel ? "-armel." : "-host.") + type;
+        return (device ? rootstrap_id(arch) : std::string("zavri-1.0-host.core")) + "_" + lower + "-" +
+               (device ? arch : std::string("host")) + "." + type;
     }
 
     // A project's output folder for a configuration and target.
@@ -115,9 +137,11 @@ protected:
         return proj + "/" + config + "/" + target;
     }
 
-    // Runs a program built for arch: directly, or under qemu-arm for armel.
+    // Runs a program built for arch: directly, or for a device under qemu
+    // with the rootstrap as its library root.
     RunResult run_program(const std::string& arch, std::vector<std::string> words) {
-        if (arch == "armel") words.insert(words.begin(), {"qemu-arm", "-L", kCrossRoot});
+        if (is_device_arch(arch))
+            words.insert(words.begin(), {arch == "armel" ? "qemu-arm" : "qemu-aarch64", "-L", sysroot(arch)});
         return run_in(tmp_.path(), words);
     }
 

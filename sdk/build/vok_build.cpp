@@ -15,7 +15,7 @@
 // C++ compiler, archiver, ranlib, strip, make and cmake; the toolchain's
 // architecture, name, cross prefix and project type key; the target id; the
 // rootstrap's sysroot, link flags, system name, system processor and
-// emulator. A missing tag gives an empty word, so these always stand in
+// emulator; the toolchain's target triplet. A missing tag gives an empty word, so these always stand in
 // their places; an argument the action lacks gives no word at all, so the
 // count is checked.
 #include <stdio.h>
@@ -34,9 +34,9 @@ const char kName[] = "vok-build";
 
 struct target_words {
     std::string cc, cxx, ar, ranlib, strip, make, cmake, arch, toolchain_name, cross_compile, type_key,
-        target, sysroot, root_ldflags, system_name, system_processor, emulator;
+        target, sysroot, root_ldflags, system_name, system_processor, emulator, triplet;
 };
-const int kTargetWords = 17;
+const int kTargetWords = 18;
 
 [[noreturn]] void fail(const std::string& text) {
     fprintf(stderr, "%s: %s\n", kName, text.c_str());
@@ -78,6 +78,32 @@ std::string cmake_words(const std::vector<std::string>& words) {
     return out;
 }
 
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+// A device target: one whose sysroot is not the build machine's own root.
+bool is_device(const target_words& t) { return !t.sysroot.empty() && t.sysroot != "/"; }
+
+// LLVM's compilers build for the device when told its triplet.
+bool needs_target_option(const target_words& t) {
+    return is_device(t) && !t.triplet.empty() && base_name(t.cc).find("clang") != std::string::npos;
+}
+
+// The emulator's words, with the sysroot as qemu's library root.
+std::vector<std::string> emulator_words(const target_words& t) {
+    std::vector<std::string> words = blank_words(t.emulator);
+    if (!words.empty() && is_device(t) && base_name(words[0]).rfind("qemu-", 0) == 0) {
+        words.push_back("-L");
+        words.push_back(t.sysroot);
+    }
+    return words;
+}
+
+// pkg-config's folders of the sysroot: the multiarch one, then the shared ones.
+std::string pkg_config_libdir(const target_words& t) {
+    std::string dirs = t.triplet.empty() ? "" : t.sysroot + "/usr/lib/" + t.triplet + "/pkgconfig:";
+    return dirs + t.sysroot + "/usr/lib/pkgconfig:" + t.sysroot + "/usr/share/pkgconfig";
+}
+
 // The target's CMake toolchain file.
 std::string toolchain_text(const target_words& t, const std::vector<std::string>& launcher) {
     std::string text = "# CMake toolchain file of the target " + t.target + " (" + t.toolchain_name + ", " +
@@ -86,8 +112,13 @@ std::string toolchain_text(const target_words& t, const std::vector<std::string>
         text += "set(CMAKE_SYSTEM_NAME " + cmake_quote(t.system_name) + ")\n";
         text += "set(CMAKE_SYSTEM_PROCESSOR " + cmake_quote(t.system_processor) + ")\n";
     }
+    if (!t.triplet.empty()) text += "set(TARGET_TRIPLET " + cmake_quote(t.triplet) + ")\n";
     text += "set(CMAKE_C_COMPILER " + cmake_quote(t.cc) + ")\n";
     text += "set(CMAKE_CXX_COMPILER " + cmake_quote(t.cxx) + ")\n";
+    if (needs_target_option(t)) {
+        text += "set(CMAKE_C_COMPILER_TARGET " + cmake_quote(t.triplet) + ")\n";
+        text += "set(CMAKE_CXX_COMPILER_TARGET " + cmake_quote(t.triplet) + ")\n";
+    }
     if (!launcher.empty()) {
         text += "set(CMAKE_C_COMPILER_LAUNCHER" + cmake_words(launcher) + ")\n";
         text += "set(CMAKE_CXX_COMPILER_LAUNCHER" + cmake_words(launcher) + ")\n";
@@ -95,20 +126,25 @@ std::string toolchain_text(const target_words& t, const std::vector<std::string>
     text += "set(CMAKE_AR " + cmake_quote(t.ar) + " CACHE FILEPATH \"Archiver\")\n";
     text += "set(CMAKE_RANLIB " + cmake_quote(t.ranlib) + " CACHE FILEPATH \"Ranlib\")\n";
     text += "set(CMAKE_STRIP " + cmake_quote(t.strip) + " CACHE FILEPATH \"Strip\")\n";
-    if (t.sysroot != "/") {
+    if (is_device(t)) {
         // The host's own root needs no sysroot: CMake would re-root every search.
         text += "set(CMAKE_SYSROOT " + cmake_quote(t.sysroot) + ")\n";
+        text += "set(CMAKE_FIND_ROOT_PATH " + cmake_quote(t.sysroot) + ")\n";
+        // The sysroot's libraries sit in Debian's multiarch folders.
+        if (!t.triplet.empty()) text += "set(CMAKE_LIBRARY_ARCHITECTURE " + cmake_quote(t.triplet) + ")\n";
         text += "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)\n";
         for (const char* kind : {"LIBRARY", "INCLUDE", "PACKAGE"})
             text += std::string("set(CMAKE_FIND_ROOT_PATH_MODE_") + kind + " ONLY)\n";
+        text += "set(ENV{PKG_CONFIG_SYSROOT_DIR} " + cmake_quote(t.sysroot) + ")\n";
+        text += "set(ENV{PKG_CONFIG_LIBDIR} " + cmake_quote(pkg_config_libdir(t)) + ")\n";
+        text += "set(ENV{PKG_CONFIG_PATH} \"\")\n";
     }
     if (!t.root_ldflags.empty()) {
         for (const char* kind : {"EXE", "SHARED", "MODULE"})
             text += std::string("set(CMAKE_") + kind + "_LINKER_FLAGS_INIT " + cmake_quote(t.root_ldflags) +
                     ")\n";
     }
-    if (!t.emulator.empty())
-        text += "set(CMAKE_CROSSCOMPILING_EMULATOR" + cmake_words(blank_words(t.emulator)) + ")\n";
+    if (!t.emulator.empty()) text += "set(CMAKE_CROSSCOMPILING_EMULATOR" + cmake_words(emulator_words(t)) + ")\n";
     return text;
 }
 
@@ -200,6 +236,24 @@ std::string command(const std::string& program, const std::vector<std::string>& 
 
 int status_of_run(int status) { return status < 0 ? 127 : status; }
 
+// Tests that run a device's program by its path (a script, add_test with a
+// path) need the kernel to hand it to qemu: one line when that handler of
+// the qemu-user-binfmt package is not active.
+void note_inactive_binfmt(const target_words& t) {
+    std::vector<std::string> emulator = blank_words(t.emulator);
+    if (!is_device(t) || emulator.empty() || base_name(emulator[0]).rfind("qemu-", 0) != 0) return;
+    const std::string handler = "/proc/sys/fs/binfmt_misc/" + base_name(emulator[0]);
+    std::string state, all;
+    if (plat_read_regular_file(handler.c_str(), &state, nullptr) == 0 && state.rfind("enabled", 0) == 0 &&
+        plat_read_regular_file("/proc/sys/fs/binfmt_misc/status", &all, nullptr) == 0 &&
+        all.rfind("enabled", 0) == 0)
+        return;
+    fprintf(stderr,
+            "%s: note: the binfmt handler %s is not active: tests that run device programs by their path fail "
+            "(package qemu-user-binfmt)\n",
+            kName, base_name(emulator[0]).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,7 +269,7 @@ int main(int argc, char** argv) {
     std::string* fields[kTargetWords] = {
         &t.cc,      &t.cxx,          &t.ar,          &t.ranlib,      &t.strip,          &t.make,
         &t.cmake,   &t.arch,         &t.toolchain_name, &t.cross_compile, &t.type_key,  &t.target,
-        &t.sysroot, &t.root_ldflags, &t.system_name, &t.system_processor, &t.emulator};
+        &t.sysroot, &t.root_ldflags, &t.system_name, &t.system_processor, &t.emulator, &t.triplet};
     for (int i = 0; i < kTargetWords; ++i) *fields[i] = argv[2 + i];
 
     // A compiler launcher such as ccache or distcc, named by the user's
@@ -258,22 +312,65 @@ int main(int argc, char** argv) {
     plat_split_command_line(("make " + rest[4]).c_str(), &options);
     options.erase(options.begin());
 
+    // -DNAME=VALUE and -UNAME set and unset CMake's cache entries: they go
+    // to CMake's configure, the other words to make.
+    std::vector<std::string> cache_options, make_words;
+    for (const auto& w : options)
+        (w.size() > 2 && (w.compare(0, 2, "-D") == 0 || w.compare(0, 2, "-U") == 0) ? cache_options : make_words)
+            .push_back(w);
+
+    int sysroot_is_dir = 0;
+    if (is_device(t) && (plat_stat(t.sysroot.c_str(), &sysroot_is_dir) != 0 || !sysroot_is_dir))
+        fprintf(stderr, "%s: warning: the rootstrap's sysroot %s is missing: the device's libraries cannot be found\n",
+                kName, t.sysroot.c_str());
+    if (is_device(t)) {
+        // The device's libraries and their pkg-config files, never the
+        // host's; qemu, run by the emulator word or by a binfmt handler,
+        // finds the device's shared libraries in the sysroot.
+        set("PKG_CONFIG_SYSROOT_DIR", t.sysroot);
+        set("PKG_CONFIG_LIBDIR", pkg_config_libdir(t));
+        set("PKG_CONFIG_PATH", "");
+        set("QEMU_LD_PREFIX", t.sysroot);
+    }
+    for (const auto& w : make_words)
+        if (w == "test" || w == "check") note_inactive_binfmt(t);
+
     if (uses_cmake()) {
         make_folders(out);
-        bool changed = write_if_changed(out + "/toolchain.cmake", toolchain_text(t, launcher));
-        if (changed || !is_file((out + "/CMakeCache.txt").c_str())) {
+        const std::string toolchain = toolchain_text(t, launcher);
+        write_if_changed(out + "/toolchain.cmake", toolchain);
+        // What the last configure that succeeded was given. Configure runs
+        // again when make's Makefile is missing or that changed; a configure
+        // that fails leaves no record, so the next run configures again.
+        const std::string record_path = out + "/vok-configure.txt";
+        std::string record = "# The toolchain file and the cache options of the last configure.\n" + toolchain;
+        for (const auto& w : cache_options) record += w + "\n";
+        std::string old;
+        if (!is_file((out + "/Makefile").c_str()) || plat_read_regular_file(record_path.c_str(), &old, nullptr) != 0 ||
+            old != record) {
+            std::string why;
+            if (plat_remove_file(record_path.c_str(), &why) != 0 && is_file(record_path.c_str()))
+                fail("cannot remove " + record_path + ": " + why);
             std::string type = t.type_key.substr(t.type_key.find_last_of('.') + 1);
             std::vector<std::string> words = {"-S", ".", "-B", out, "-G", "Unix Makefiles",
                                               "-DCMAKE_TOOLCHAIN_FILE=" + pwd + "/" + out + "/toolchain.cmake",
                                               "-DCMAKE_BUILD_TYPE=" + config, "-DCMAKE_MAKE_PROGRAM=" + t.make};
             if (type == "sharedLib" || type == "staticLib")
                 words.push_back(std::string("-DBUILD_SHARED_LIBS=") + (type == "sharedLib" ? "ON" : "OFF"));
+            words.insert(words.end(), cache_options.begin(), cache_options.end());
             int status = plat_run(command(t.cmake, words).c_str());
-            if (status != 0) return status_of_run(status);
+            if (status != 0) {
+                fprintf(stderr, "%s: CMake's configure of %s failed (status %d)\n", kName, out.c_str(),
+                        status_of_run(status));
+                return status_of_run(status);
+            }
+            write_if_changed(record_path, record);
         }
         enter(out, pwd);
-        return status_of_run(plat_run_last(command(t.make, options).c_str()));
+        return status_of_run(plat_run_last(command(t.make, make_words).c_str()));
     }
+    if (!cache_options.empty())
+        fail("\"" + cache_options[0] + "\" is a CMake cache option, and this project is built with make");
 
     // The build's values reach make through its environment, where a makefile
     // or a sub-make that sets one of them for itself keeps its own (make's
@@ -286,8 +383,9 @@ int main(int argc, char** argv) {
     // configure script links its tests with CFLAGS alone.
     std::string sdk_flags = "--sysroot=" + t.sysroot + (t.root_ldflags.empty() ? "" : " " + t.root_ldflags);
     set("VOK_MK", mk);
-    set("CC", prefix + t.cc);
-    set("CXX", prefix + t.cxx);
+    const std::string target_option = needs_target_option(t) ? " --target=" + t.triplet : "";
+    set("CC", prefix + t.cc + target_option);
+    set("CXX", prefix + t.cxx + target_option);
     set("AR", t.ar);
     set("RANLIB", t.ranlib);
     set("STRIP", t.strip);
@@ -298,8 +396,10 @@ int main(int argc, char** argv) {
     set("BUILD_CONFIG", config);
     set("OUT", out);
     set("PROJECT_TYPE", t.type_key.substr(t.type_key.find_last_of('.') + 1));
+    set("TARGET_TRIPLET", t.triplet);
+    set("EMULATOR", is_device(t) ? joined(blank_words(t.emulator)) : "");
     set("ARCH", t.arch);
     set("APP_ID", appid);
     set("SDK_PATH", sdk);
-    return status_of_run(plat_run_last(command(t.make, options).c_str()));
+    return status_of_run(plat_run_last(command(t.make, make_words).c_str()));
 }

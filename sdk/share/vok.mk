@@ -10,9 +10,12 @@
 # project type (vok_make -p) says, with dependency files and the flags of the
 # build configuration. C++ sources (.cpp, .cc, .cxx) are compiled with $(CXX)
 # and then the product is linked with it. CPPFLAGS, CFLAGS, CXXFLAGS,
-# LDFLAGS and LDLIBS are the project's own: they come after the SDK's flags,
-# so a make option such as CFLAGS=-O3 adds to them rather than dropping the
-# sysroot. `clean` removes what `all` made.
+# LDFLAGS and LDLIBS are the project's own: they come after the SDK's flags.
+# On make's command line, such a variable replaces the project's value (a
+# makefile's `CPPFLAGS += -Iinclude` included); EXTRA_CPPFLAGS, EXTRA_CFLAGS,
+# EXTRA_CXXFLAGS, EXTRA_LDFLAGS and EXTRA_LDLIBS are for the command line:
+# they come after the project's own, so `vok_make ... EXTRA_CPPFLAGS=-DX`
+# adds to them. `clean` removes what `all` made.
 #
 # Without NAME it only provides the variables, for a project that runs a
 # build of its own (another project's Makefile, a configure script):
@@ -20,6 +23,14 @@
 #   CC CXX AR RANLIB STRIP  the target's tools
 #   CROSS_COMPILE           the prefix of the target's binutils, empty for
 #                           the host ($(CROSS_COMPILE)objcopy)
+#   TARGET_TRIPLET          the GNU triplet of the target (a configure
+#                           script's --host=$(TARGET_TRIPLET))
+#   EMULATOR                what runs the target's programs here, empty for
+#                           the host: a test rule runs $(EMULATOR) ./prog
+#   PKG_CONFIG              pkg-config, which for a device finds the
+#                           sysroot's libraries only (PKG_CONFIG_SYSROOT_DIR
+#                           and PKG_CONFIG_LIBDIR are in the environment):
+#                           $(shell $(PKG_CONFIG) --cflags --libs sqlite3)
 #   SDK_CFLAGS SDK_LDFLAGS  everything the sysroot needs; each one alone
 #                           serves for compiling, for linking and for both
 #   CONFIG_CFLAGS           the build configuration's flags: -O0 -g for
@@ -36,6 +47,7 @@ OUT ?= $(BUILD_CONFIG)
 PROJECT_TYPE ?= app
 RANLIB ?= ranlib
 STRIP ?= strip
+PKG_CONFIG ?= pkg-config
 
 ifeq ($(BUILD_CONFIG),Release)
 CONFIG_CFLAGS := -O2 -DNDEBUG
@@ -62,26 +74,28 @@ PRODUCT := $(OUT)/$(NAME)
 endif
 
 VOK_CFLAGS = $(strip $(CONFIG_CFLAGS) $(VOK_PIC) $(SDK_CFLAGS))
-VOK_LDFLAGS = $(strip $(SDK_LDFLAGS) $(LDFLAGS))
+VOK_LDFLAGS = $(strip $(SDK_LDFLAGS) $(LDFLAGS) $(EXTRA_LDFLAGS))
+VOK_LDLIBS = $(strip $(LDLIBS) $(EXTRA_LDLIBS))
+VOK_CPPFLAGS = $(strip $(CPPFLAGS) $(EXTRA_CPPFLAGS))
 # Each tool writes beside its product, under the name with .tmp added, and
 # the file takes the product's name only once the tool succeeded: a tool
 # killed halfway (even with the whole build, where make cannot clean up)
 # leaves no product that looks up to date. Dependency files go first, so
 # that a new object never stands beside an old one.
 VOK_DEP = $(@:.o=.d)
-VOK_COMPILE.c = $(CC) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(CPPFLAGS) $(VOK_CFLAGS) $(CFLAGS) -c -o $@.tmp $<
-VOK_COMPILE.cxx = $(CXX) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(CPPFLAGS) $(VOK_CFLAGS) $(CXXFLAGS) -c -o $@.tmp $<
+VOK_COMPILE.c = $(CC) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(VOK_CPPFLAGS) $(VOK_CFLAGS) $(CFLAGS) $(EXTRA_CFLAGS) -c -o $@.tmp $<
+VOK_COMPILE.cxx = $(CXX) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(VOK_CPPFLAGS) $(VOK_CFLAGS) $(CXXFLAGS) $(EXTRA_CXXFLAGS) -c -o $@.tmp $<
 VOK_PLACE_OBJ = @mv -f $(VOK_DEP).tmp $(VOK_DEP) && mv -f $@.tmp $@
 VOK_PLACE = @mv -f $@.tmp $@
 
 all: $(PRODUCT)
 
 $(OUT)/$(NAME): $(VOK_OBJS)
-	$(VOK_LINK) $(VOK_LDFLAGS) -o $@.tmp $^ $(LDLIBS)
+	$(VOK_LINK) $(VOK_LDFLAGS) -o $@.tmp $^ $(VOK_LDLIBS)
 	$(VOK_PLACE)
 
 $(OUT)/lib$(NAME).so: $(VOK_OBJS)
-	$(VOK_LINK) -shared $(VOK_LDFLAGS) -o $@.tmp $^ $(LDLIBS)
+	$(VOK_LINK) -shared $(VOK_LDFLAGS) -o $@.tmp $^ $(VOK_LDLIBS)
 	$(VOK_PLACE)
 
 $(OUT)/lib$(NAME).a: $(VOK_OBJS)

@@ -26,8 +26,8 @@ vt::Json read_database(const std::string& proj) {
 }
 
 // The sources of the database's entries, each checked to be compiled by the
-// armel compiler against the cross root.
-std::set<std::string> armel_sources(const vt::Json& db, const std::string& proj) {
+// armel compiler against the rootstrap's sysroot.
+std::set<std::string> armel_sources(const vt::Json& db, const std::string& proj, const std::string& root) {
     std::set<std::string> files;
     for (const vt::Json& e : db.items) {
         files.insert(e["file"].text);
@@ -35,7 +35,7 @@ std::set<std::string> armel_sources(const vt::Json& db, const std::string& proj)
         const vt::Json& args = e["arguments"];
         EXPECT_EQ("/usr/bin/arm-linux-gnueabi-gcc", args[0].text);
         bool sysroot = false;
-        for (const vt::Json& a : args.items) sysroot |= a.text == "--sysroot=/usr/arm-linux-gnueabi";
+        for (const vt::Json& a : args.items) sysroot |= a.text == "--sysroot=" + root;
         EXPECT_TRUE(sysroot) << e["file"].text;
     }
     return files;
@@ -46,10 +46,11 @@ TEST_F(SdkTest, CompileCommandsLetClangTidyFindTheCrossSysroot) {
     RunResult r = vok_make(hello, request("armel", "GCC-12", "app", {"all", "--compile-commands"}));
     ASSERT_EQ(0, r.status) << r.out;
     const std::set<std::string> sources = {hello + "/src/count.c", hello + "/src/main.c"};
-    EXPECT_EQ(sources, armel_sources(read_database(hello), hello));
+    EXPECT_EQ(sources, armel_sources(read_database(hello), hello, sysroot("armel")));
 
     // clang-tidy takes the compiler, its target and the sysroot from the
-    // database: stdio.h comes from the cross root, not from the host. (-H
+    // database: stdio.h comes from the cross compiler's C library or the
+    // rootstrap's (both armel's), not from the host. (-H
     // lists the headers on standard error, which joins the output here.)
     RunResult tidy = vt::run_in(hello, {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", "clang-tidy", "-p", hello,
                                         "--checks=-*,clang-analyzer-*", "--extra-arg=-H", hello + "/src/main.c"});
@@ -60,12 +61,15 @@ TEST_F(SdkTest, CompileCommandsLetClangTidyFindTheCrossSysroot) {
     for (std::string l; std::getline(lines, l);)
         if (l.rfind(". ", 0) == 0 && l.size() > 8 && l.compare(l.size() - 8, 8, "/stdio.h") == 0) stdio = l.substr(2);
     ASSERT_NE("", stdio) << tidy.out;
-    EXPECT_EQ("/usr/arm-linux-gnueabi/include/stdio.h", fs::canonical(stdio).string());
+    const std::string header = fs::canonical(stdio).string();
+    EXPECT_TRUE(header == "/usr/arm-linux-gnueabi/include/stdio.h" ||
+                header == fs::canonical(sysroot("armel")).string() + "/usr/include/stdio.h")
+        << header;
 
     // Built already, the next run still records every source.
     r = vok_make(hello, request("armel", "GCC-12", "app", {"--compile-commands"}));
     ASSERT_EQ(0, r.status) << r.out;
-    EXPECT_EQ(sources, armel_sources(read_database(hello), hello));
+    EXPECT_EQ(sources, armel_sources(read_database(hello), hello, sysroot("armel")));
 }
 
 // A dry run shows bear in front of the command and writes no database; a

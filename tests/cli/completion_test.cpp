@@ -179,7 +179,7 @@ TEST_F(Complete, PrintsNothingButCandidates) {
 #ifndef _WIN32  // bash, zsh and tmux are the POSIX shells' and terminal's
 
 // The SDK installed by `cmake --install` into a fresh prefix, with one more
-// armel toolchain beside the sample SDK's; installed once for all the
+// armel GCC beside the sample SDK's; installed once for all the
 // suite's tests, each of which has its own home folder.
 class ShellCompletion : public ::testing::Test {
 protected:
@@ -237,7 +237,7 @@ TEST_F(ShellCompletion, BashCompletesFromCompWords) {
                                "ask() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMP_LINE=\"$*\";\n"
                                "  COMP_POINT=${#COMP_LINE}; COMPREPLY=(); _vok_complete\n"
                                "  printf '<%s>' \"${COMPREPLY[@]}\"; echo; }\n"
-                               "ask vok_make -a armel -t ''\n"
+                               "ask vok_make -a armel -t G\n"
                                "ask vok_make -v 1.0 -n 'Zavri\\ D'\n"
                                "ask vok_make -v 1.0 -n '\"Zavri H'\n"
                                "ask \"" + prefix_ + "/bin/vok_make\" -c R\n"
@@ -251,7 +251,7 @@ TEST_F(ShellCompletion, BashCompletesFromCompWords) {
     EXPECT_EQ("<Zavri\\ Device>", got[2]);  // escaped for a word without quotes
     EXPECT_EQ("<Zavri Host>", got[3]);      // inside an open quote, readline closes it
     EXPECT_EQ("<Release>", got[4]);
-    EXPECT_EQ("<zavri-1.0-device.core>", got[5]);
+    EXPECT_EQ("<zavri-1.0-device.core><zavri-1.0-device64.core>", got[5]);
 }
 
 // An interactive shell in a terminal: the test types, presses Tab and reads
@@ -307,8 +307,8 @@ private:
 // changed line only rings the bell and the one after it lists them (zsh
 // lists at once, and goes on to its menu).
 void expect_armel_toolchains(Terminal& t) {
-    t.keys("vok_make -a armel -t ");
-    ASSERT_NE("", t.wait_for_line("$ vok_make -a armel -t"));
+    t.keys("vok_make -a armel -t G");
+    ASSERT_NE("", t.wait_for_line("$ vok_make -a armel -t G"));
     t.keys("Tab", false);
     ASSERT_NE("", t.wait_for_line("$ vok_make -a armel -t GCC-1")) << t.screen();
     t.keys("Tab", false);

@@ -137,11 +137,12 @@ TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
 // The armel applications, C and C++, are 32-bit ARM programs built against
 // the cross root, and they run under qemu-arm.
 TEST_F(SdkTest, ArmelApplicationsRunUnderQemu) {
+    if (rootstrap_missing("armel")) GTEST_SKIP() << vt::kNoRootstraps;
     const std::string id = target("armel", "GCC-12", "app");
     std::string hello = project("hello");
     RunResult r = vok_make(hello, request("armel", "GCC-12", "app", {"all", "-j2"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("--sysroot=/usr/arm-linux-gnueabi"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--sysroot=" + sysroot("armel") + " "), std::string::npos) << r.out;
     std::string program = out(hello, "Debug", id) + "/hello";
     vt::Elf e = vt::read_elf(program);
     ASSERT_TRUE(e.ok);
@@ -283,8 +284,8 @@ TEST_F(SdkTest, SubMakeKeepsItsOwnTools) {
     RunResult r = vok_make(proj, request("armel", "GCC-12", "staticLib"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("top: /usr/bin/arm-linux-gnueabi-gcc|/usr/bin/arm-linux-gnueabi-ar|"
-                         "/usr/bin/arm-linux-gnueabi-|--sysroot=/usr/arm-linux-gnueabi -Wl,--sysroot=/|"
-                         "staticLib|Debug/zavri-1.0-device.core_gcc-12-armel.staticLib\n"),
+                         "/usr/bin/arm-linux-gnueabi-|--sysroot=" + sysroot("armel") +
+                         "|staticLib|Debug/zavri-1.0-device.core_gcc-12-armel.staticLib\n"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sub: own-cc|ar rc\n"), std::string::npos) << r.out;
 }
@@ -388,6 +389,7 @@ const std::vector<std::pair<std::string, std::string>> kCMakeProject = {
 // folder; make options that name targets carry over, and a second build
 // neither configures again nor rebuilds.
 TEST_F(SdkTest, CMakeProjectBuildsForEachTarget) {
+    if (rootstrap_missing("armel")) GTEST_SKIP() << vt::kNoRootstraps;
     std::string proj = new_project("shapes", kCMakeProject);
     std::string host = out(proj, "Debug", target(arch_, "GCC-12", "app"));
     RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"shapes", "-j2"}));
@@ -414,19 +416,96 @@ TEST_F(SdkTest, CMakeProjectBuildsForEachTarget) {
     EXPECT_EQ(mtime(armel + "/shapes"), built);
 }
 
+// A configure that fails is run again by every later build until it
+// succeeds, so a goal never runs in a folder CMake did not configure: here
+// the folder already has a test/ subfolder, in which make would find
+// nothing to do for "test" and succeed.
+TEST_F(SdkTest, FailedConfigureRunsAgainUntilItSucceeds) {
+    const std::string lists =
+        "cmake_minimum_required(VERSION 3.16)\nproject(probe C)\nenable_testing()\nadd_subdirectory(test)\n";
+    std::string proj = new_project(
+        "probe", {{"CMakeLists.txt", lists + "message(FATAL_ERROR \"no probe yet\")\n"},
+                  {"test/CMakeLists.txt", "add_executable(probe probe.c)\nadd_test(NAME probe COMMAND probe)\n"},
+                  {"test/probe.c", "int main(void) { return 0; }\n"}});
+    for (const char* goal : {"all", "test"}) {
+        SCOPED_TRACE(goal);
+        RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {goal}), true);
+        EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.out;
+        EXPECT_NE(r.out.find("no probe yet"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("vok-build: CMake's configure of Debug/" + target(arch_, "GCC-12", "app") + " failed"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Nothing to be done"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("No rule to make target"), std::string::npos) << r.out;
+    }
+    vt::write_file(proj + "/CMakeLists.txt", lists);
+    RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"all", "test"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("100% tests passed, 0 tests failed out of 1"), std::string::npos) << r.out;
+}
+
+// -DNAME=VALUE and -UNAME among the make options go to CMake's configure: a
+// changed set configures again, the same set does not. A make project
+// refuses them.
+TEST_F(SdkTest, CacheOptionsGoToCMake) {
+    std::string proj = new_project(
+        "flavours", {{"CMakeLists.txt",
+                      "cmake_minimum_required(VERSION 3.16)\nproject(flavours C)\n"
+                      "option(WITH_EXTRA \"the extra program\" OFF)\nset(GREETING \"plain\" CACHE STRING \"\")\n"
+                      "add_executable(main main.c)\ntarget_compile_definitions(main PRIVATE GREETING=\"${GREETING}\")\n"
+                      "if(WITH_EXTRA)\n  add_executable(extra main.c)\n"
+                      "  target_compile_definitions(extra PRIVATE GREETING=\"extra\")\nendif()\n"},
+                     {"main.c", "#include <stdio.h>\nint main(void) { puts(GREETING); return 0; }\n"}});
+    const std::string folder = out(proj, "Debug", target(arch_, "GCC-12", "app"));
+    RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"-DWITH_EXTRA=ON", "-DGREETING=two words", "all"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(vt::exists(folder + "/extra"));
+    EXPECT_EQ(run_in(tmp_.path(), {folder + "/main"}).out, "two words\n");
+
+    r = vok_make(proj, request(arch_, "GCC-12", "app", {"-DWITH_EXTRA=ON", "-DGREETING=two words", "all"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Configuring"), std::string::npos) << r.out;
+
+    r = vok_make(proj, request(arch_, "GCC-12", "app", {"-UWITH_EXTRA", "all"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Configuring done"), std::string::npos) << r.out;
+    EXPECT_NE(vt::read_file(folder + "/CMakeCache.txt").find("WITH_EXTRA:BOOL=OFF\n"), std::string::npos);
+    // The cache keeps what was set and not unset.
+    EXPECT_EQ(run_in(tmp_.path(), {folder + "/main"}).out, "two words\n");
+
+    std::string hello = project("hello");
+    r = vok_make(hello, request(arch_, "GCC-12", "app", {"all", "-DFAST=1"}), true);
+    EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.out;
+    EXPECT_NE(r.out.find("vok-build: \"-DFAST=1\" is a CMake cache option, and this project is built with make\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// EXTRA_CPPFLAGS on the command line adds to the project's CPPFLAGS
+// (calc's -Iinclude), where CPPFLAGS= would replace them.
+TEST_F(SdkTest, ExtraFlagsAddToTheProjects) {
+    std::string calc = project("calc");
+    RunResult r = vok_make(calc, request(arch_, "GCC-12", "staticLib",
+                                         {"EXTRA_CPPFLAGS=-DCALC_EXTRA=1", "EXTRA_CFLAGS=-Wshadow", "all"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" -Iinclude -DCALC_EXTRA=1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-Wall -Wextra -Wshadow -c "), std::string::npos) << r.out;
+}
+
 // The toolchain file quotes every value for CMake, puts the launcher's
 // words in front of each compiler and splits the emulator into its words.
 TEST_F(SdkTest, ToolchainFileQuotesItsValues) {
     vt::ScopedEnv launcher("VOK_COMPILER_LAUNCHER", " /usr/bin/env\tA=1 ");
     RunResult r = run_in(tmp_.path(), {inst_ + "/libexec/vok-build", "toolchain-file", "/c c/cc\"", "x$y;z\\w",
                                        "ar", "ranlib", "strip", "make", "cmake", "armel", "T 1", "arm-", "k.app",
-                                       "t 1", "/root", "-Wl,a \"b\"", "Linux", "arm", " qemu  -L\t/r ", "-"});
+                                       "t 1", "/root", "-Wl,a \"b\"", "Linux", "arm", " qemu  -L\t/r ", "arm-x", "-"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out,
               "# CMake toolchain file of the target t 1 (T 1, armel),\n"
               "# written by the SDK's build action.\n"
               "set(CMAKE_SYSTEM_NAME \"Linux\")\n"
               "set(CMAKE_SYSTEM_PROCESSOR \"arm\")\n"
+              "set(TARGET_TRIPLET \"arm-x\")\n"
               "set(CMAKE_C_COMPILER \"/c c/cc\\\"\")\n"
               "set(CMAKE_CXX_COMPILER \"x\\$y\\;z\\\\w\")\n"
               "set(CMAKE_C_COMPILER_LAUNCHER \"/usr/bin/env\" \"A=1\")\n"
@@ -435,10 +514,15 @@ TEST_F(SdkTest, ToolchainFileQuotesItsValues) {
               "set(CMAKE_RANLIB \"ranlib\" CACHE FILEPATH \"Ranlib\")\n"
               "set(CMAKE_STRIP \"strip\" CACHE FILEPATH \"Strip\")\n"
               "set(CMAKE_SYSROOT \"/root\")\n"
+              "set(CMAKE_FIND_ROOT_PATH \"/root\")\n"
+              "set(CMAKE_LIBRARY_ARCHITECTURE \"arm-x\")\n"
               "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)\n"
               "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)\n"
               "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)\n"
               "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)\n"
+              "set(ENV{PKG_CONFIG_SYSROOT_DIR} \"/root\")\n"
+              "set(ENV{PKG_CONFIG_LIBDIR} \"/root/usr/lib/arm-x/pkgconfig:/root/usr/lib/pkgconfig:/root/usr/share/pkgconfig\")\n"
+              "set(ENV{PKG_CONFIG_PATH} \"\")\n"
               "set(CMAKE_EXE_LINKER_FLAGS_INIT \"-Wl,a \\\"b\\\"\")\n"
               "set(CMAKE_SHARED_LINKER_FLAGS_INIT \"-Wl,a \\\"b\\\"\")\n"
               "set(CMAKE_MODULE_LINKER_FLAGS_INIT \"-Wl,a \\\"b\\\"\")\n"
@@ -448,6 +532,7 @@ TEST_F(SdkTest, ToolchainFileQuotesItsValues) {
 // The toolchain file serves a user's own CMake runs: written out for a
 // target by its action, it cross-builds the project for armel.
 TEST_F(SdkTest, ToolchainFileServesOwnCMakeRuns) {
+    if (rootstrap_missing("armel")) GTEST_SKIP() << vt::kNoRootstraps;
     const std::string vok = inst_ + "/bin/vok";
     RunResult r = run_in(tmp_.path(), {vok, "create", "-root", "zavri-1.0-device.core", "-tool", "gcc-12-armel.app",
                                        "dev"});
@@ -459,14 +544,15 @@ TEST_F(SdkTest, ToolchainFileServesOwnCMakeRuns) {
     r = run_in(tmp_.path(), {vok, "action", "dev", "--", "toolchain-file", "-file=" + file});
     ASSERT_EQ(r.status, 0) << r.out;
     std::string text = vt::read_file(file);
-    for (const char* line : {"set(CMAKE_SYSTEM_NAME \"Linux\")\n",
-                             "set(CMAKE_C_COMPILER \"/usr/bin/arm-linux-gnueabi-gcc\")\n",
-                             "set(CMAKE_CXX_COMPILER \"/usr/bin/arm-linux-gnueabi-g++\")\n",
-                             "set(CMAKE_SYSROOT \"/usr/arm-linux-gnueabi\")\n",
-                             "set(CMAKE_EXE_LINKER_FLAGS_INIT \"-Wl,--sysroot=/\")\n",
-                             "set(CMAKE_CROSSCOMPILING_EMULATOR \"/usr/bin/qemu-arm\" \"-L\" "
-                             "\"/usr/arm-linux-gnueabi\")\n"})
+    const std::string root = sysroot("armel");
+    for (const std::string& line :
+         {std::string("set(CMAKE_SYSTEM_NAME \"Linux\")\n"), std::string("set(TARGET_TRIPLET \"arm-linux-gnueabi\")\n"),
+          std::string("set(CMAKE_C_COMPILER \"/usr/bin/arm-linux-gnueabi-gcc\")\n"),
+          std::string("set(CMAKE_CXX_COMPILER \"/usr/bin/arm-linux-gnueabi-g++\")\n"),
+          "set(CMAKE_SYSROOT \"" + root + "\")\n", "set(CMAKE_FIND_ROOT_PATH \"" + root + "\")\n",
+          "set(CMAKE_CROSSCOMPILING_EMULATOR \"/usr/bin/qemu-arm\" \"-L\" \"" + root + "\")\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_EQ(text.find("LINKER_FLAGS"), std::string::npos) << text;
     r = run_in(tmp_.path(), {vok, "action", "dev", "--", "toolchain-file", "-file=-"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, text);
