@@ -69,3 +69,120 @@ int wrap_in_bear(char* cmd, size_t size, const char* database_path) {
     memcpy(cmd, line.c_str(), line.size() + 1);
     return 0;
 }
+
+namespace {
+
+// Reads the JSON string at text[*at] (its opening quote) into *value, escapes
+// decoded (\uXXXX kept as written: folder names are compared only with
+// ASCII); *at ends past the closing quote. False when it is unterminated.
+bool json_string(const std::string& text, size_t* at, std::string* value) {
+    value->clear();
+    for (size_t i = *at + 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') {
+            *at = i + 1;
+            return true;
+        }
+        if (c == '\\' && ++i < text.size()) {
+            const char n = text[i];
+            c = n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n == 'b' ? '\b' : n == 'f' ? '\f' : n;
+            if (n == 'u') value->push_back('\\');
+        }
+        value->push_back(c);
+    }
+    return false;
+}
+
+// The position past the JSON value at text[at], npos when it is cut short.
+// Only strings and nesting are followed: the values skipped are not checked.
+size_t skip_json_value(const std::string& text, size_t at) {
+    std::string ignored;
+    if (at >= text.size()) return std::string::npos;
+    if (text[at] == '"') return json_string(text, &at, &ignored) ? at : std::string::npos;
+    if (text[at] != '{' && text[at] != '[') {
+        // A number, true, false or null.
+        while (at < text.size() && !strchr(",}] \n\t\r", text[at])) ++at;
+        return at;
+    }
+    for (int depth = 0; at < text.size();) {
+        const char c = text[at];
+        if (c == '"') {
+            if (!json_string(text, &at, &ignored)) return std::string::npos;
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        if ((c == '}' || c == ']') && --depth == 0) return at + 1;
+        ++at;
+    }
+    return std::string::npos;
+}
+
+size_t skip_blanks(const std::string& text, size_t at) {
+    while (at < text.size() && text[at] && strchr(" \n\t\r", text[at])) ++at;
+    return at;
+}
+
+bool in_cmake_files(const std::string& folder) {
+    const std::string name = "CMakeFiles";
+    for (size_t at = folder.find(name); at != std::string::npos; at = folder.find(name, at + 1)) {
+        const bool starts = at == 0 || folder[at - 1] == '/' || folder[at - 1] == '\\';
+        const size_t end = at + name.size();
+        if (starts && (end == folder.size() || folder[end] == '/' || folder[end] == '\\')) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int drop_configure_entries(const char* database_path, std::string* why) {
+    std::string text;
+    if (plat_read_regular_file(database_path, &text, nullptr) != 0) return 0;
+    size_t at = skip_blanks(text, 0);
+    if (at >= text.size() || text[at] != '[') {
+        *why = "it is no JSON array";
+        return -1;
+    }
+    std::string kept = "[";
+    bool dropped = false;
+    at = skip_blanks(text, at + 1);
+    while (at < text.size() && text[at] != ']') {
+        const size_t start = at;
+        if (text[at] != '{') {
+            *why = "an entry is no JSON object";
+            return -1;
+        }
+        // The entry's members: only "directory" matters.
+        std::string key, folder;
+        at = skip_blanks(text, at + 1);
+        bool whole = true;
+        while (whole && at < text.size() && text[at] == '"') {
+            whole = json_string(text, &at, &key) && (at = skip_blanks(text, at)) < text.size() && text[at] == ':';
+            if (!whole) break;
+            size_t value_at = skip_blanks(text, at + 1);
+            at = skip_json_value(text, value_at);
+            whole = at != std::string::npos;
+            if (whole && key == "directory" && text[value_at] == '"') json_string(text, &value_at, &folder);
+            if (whole) at = skip_blanks(text, at);
+            if (whole && at < text.size() && text[at] == ',') at = skip_blanks(text, at + 1);
+        }
+        if (!whole || at >= text.size() || text[at] != '}') {
+            *why = "an entry is cut short";
+            return -1;
+        }
+        ++at;
+        if (in_cmake_files(folder)) {
+            dropped = true;
+        } else {
+            kept += std::string(kept.size() > 1 ? "," : "") + "\n  " + text.substr(start, at - start);
+        }
+        at = skip_blanks(text, at);
+        if (at < text.size() && text[at] == ',') at = skip_blanks(text, at + 1);
+    }
+    if (at >= text.size()) {
+        *why = "the array is cut short";
+        return -1;
+    }
+    if (!dropped) return 0;
+    kept += kept.size() > 1 ? "\n]\n" : "]\n";
+    return plat_replace_file(database_path, kept.data(), kept.size(), 0, why) == 0 ? 0 : -1;
+}

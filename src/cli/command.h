@@ -36,4 +36,11 @@ std::string join_make_options(const std::vector<std::string>& words);
 // fit size - 1 characters, and cmd is unchanged.
 int wrap_in_bear(char* cmd, size_t size, const char* database_path);
 
+// Rewrites the compilation database at database_path without the entries
+// whose folder lies in a CMakeFiles folder: the compiler checks of CMake's
+// configure, no source of the project. 0 (also when there was nothing to
+// drop, or no database); -1 with *why when the file is no JSON array of
+// objects or cannot be written.
+int drop_configure_entries(const char* database_path, std::string* why);
+
 #endif

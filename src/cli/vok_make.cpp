@@ -338,6 +338,11 @@ int main(int argc, char** argv) {
         snprintf(msg, sizeof msg, "The build failed (status %d).", ret);
         print_cli_error(msg);
     }
+    std::string why;
+    if (ret == 0 && flags[MAKE_COMPILE_COMMANDS] && drop_configure_entries(database.c_str(), &why) != 0) {
+        print_cli_error(("The compilation database " + database + " could not be rewritten: " + why + ".").c_str());
+        ret = -1;
+    }
 
     return ret == 0 ? 0 : -1;
 }

@@ -72,6 +72,21 @@ TEST_F(SdkTest, CompileCommandsLetClangTidyFindTheCrossSysroot) {
     EXPECT_EQ(sources, armel_sources(read_database(hello), hello, sysroot("armel")));
 }
 
+// A CMake project's database holds its own sources, without the compiler
+// checks of CMake's configure (CMakeFiles/).
+TEST_F(SdkTest, CompileCommandsOfACMakeProjectLeaveTheConfigureOut) {
+    const std::string proj = new_project(
+        "tiny", {{"CMakeLists.txt", "cmake_minimum_required(VERSION 3.16)\nproject(tiny C)\n"
+                                    "include(CheckIncludeFile)\ncheck_include_file(stdio.h HAVE_STDIO)\n"
+                                    "add_executable(tiny tiny.c)\n"},
+                 {"tiny.c", "int main(void) { return 0; }\n"}});
+    RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"--compile-commands", "all"}));
+    ASSERT_EQ(0, r.status) << r.out;
+    const vt::Json db = read_database(proj);
+    ASSERT_EQ(1u, db.items.size()) << vt::read_file(proj + "/compile_commands.json");
+    EXPECT_EQ(proj + "/tiny.c", db.items[0]["file"].text);
+}
+
 // A dry run shows bear in front of the command and writes no database; a
 // build without bear on the PATH fails and says so.
 TEST_F(SdkTest, CompileCommandsNeedBear) {

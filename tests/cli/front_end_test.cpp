@@ -244,6 +244,45 @@ TEST(MakeCommand, RefusesWhatDoesNotFitInsteadOfCutting) {
     EXPECT_EQ(cmd[0], '\0');
 }
 
+// The compilation database loses the entries of CMake's configure checks
+// (a folder in CMakeFiles) and keeps every other entry as written; a file
+// that is no database is left alone and reported.
+TEST(CompileDatabase, DropsTheConfigureChecksOnly) {
+    const std::string keep = "{\n    \"arguments\": [\"cc\", \"-o\", \"CMakeFiles/m.dir/m.c.o\", \"-c\", \"m.c\"],\n"
+                             "    \"directory\": \"/p/out\",\n    \"file\": \"/p/m.c\"\n  }";
+    const std::string odd = "{ \"directory\": \"/p/My CMakeFiles x\", \"n\": [1, {\"a\": \"}\"}], \"t\": true }";
+    auto entry = [](const std::string& dir) {
+        return "{\n    \"directory\": \"" + dir + "\",\n    \"file\": \"" + dir + "/x.c\"\n  }";
+    };
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"[\n  " + entry("/p/out/CMakeFiles/3.25.1/CompilerIdC") + ",\n  " + keep + ",\n  " +
+             entry("/p/out/CMakeFiles/CMakeScratch/TryCompile-ab") + ",\n  " + odd + "\n]\n",
+         "[\n  " + keep + ",\n  " + odd + "\n]\n"},
+        {"[" + entry("/p/out/sub/CMakeFiles") + "]", "[]\n"},
+        {"[\n  " + keep + "\n]\n", "[\n  " + keep + "\n]\n"},  // nothing to drop: untouched
+        {"[]", "[]"},
+    };
+    vt::TempDir tmp;
+    const std::string db = tmp.sub("compile_commands.json");
+    for (const Case& c : cases) {
+        vt::write_file(db, c.in);
+        std::string why;
+        EXPECT_EQ(0, drop_configure_entries(db.c_str(), &why)) << why << c.in;
+        EXPECT_EQ(c.out, vt::read_file(db)) << c.in;
+    }
+    for (const std::string bad : {"{}", "[{\"directory\": \"/p/CMakeFiles\"", "[{\"directory\": \"/p\"}, 3]", "[{\"a\"}]"}) {
+        vt::write_file(db, bad);
+        std::string why;
+        EXPECT_EQ(-1, drop_configure_entries(db.c_str(), &why)) << bad;
+        EXPECT_NE("", why) << bad;
+        EXPECT_EQ(bad, vt::read_file(db));
+    }
+    std::string why;
+    EXPECT_EQ(0, drop_configure_entries(tmp.sub("none.json").c_str(), &why));
+}
+
 // The joined make options split back into exactly the words given, by the
 // rules of both vok's command line and the action; plain words stay as they
 // are, and no joined text is ever in the quoted form of an argument value.
