@@ -32,21 +32,36 @@ inline std::string manifest_xml(const std::string& appid) {
 struct RunResult {
     int status;
     std::string out;
+    std::string err;  // standard error, by run_split only
 };
+
+// Where a run's standard error goes.
+enum class StderrTo { Terminal, Out, Err };
+
+// CR LF read as LF.
+inline std::string read_lf(const std::string& path) {
+    const std::string raw = read_file(path);
+    std::string text;
+    for (size_t i = 0; i < raw.size(); ++i)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
+    return text;
+}
 
 // Runs the words as one command in folder dir through the platform runner
 // (no shell or command processor between) and returns its exit status and
-// standard output (with standard error too when with_stderr is set),
+// standard output (and standard error, as to says),
 // collected in a file, with CR LF line ends read as LF. The built commands
 // release nothing at exit by design, so leak detection is off for them.
-inline RunResult run_in(const std::string& dir, const std::vector<std::string>& words,
-                        bool with_stderr = false) {
+inline RunResult run_with(const std::string& dir, const std::vector<std::string>& words, StderrTo to) {
+    const bool with_stderr = to == StderrTo::Out;
     set_env("ASAN_OPTIONS", "detect_leaks=0");
     std::string line;
     for (const auto& w : words) line += (line.empty() ? "" : " ") + plat_quote_word(w.c_str());
-    RunResult r{-1, ""};
+    RunResult r{-1, "", ""};
     TempDir out_dir;
     const std::string out_file = out_dir.sub("stdout");
+    const std::string err_file = out_dir.sub("stderr");
+    FILE* err = to == StderrTo::Err ? std::fopen(err_file.c_str(), "wb") : nullptr;
     char saved_cwd[4096] = {0};
     if (plat_getcwd(saved_cwd, sizeof saved_cwd) != 0 || plat_chdir(dir.c_str()) != 0) return r;
     FILE* out = std::fopen(out_file.c_str(), "wb");
@@ -57,6 +72,7 @@ inline RunResult run_in(const std::string& dir, const std::vector<std::string>& 
         int saved_out = _dup(1), saved_err = _dup(2);
         _dup2(_fileno(out), 1);
         if (with_stderr) _dup2(_fileno(out), 2);
+        if (err) _dup2(_fileno(err), 2);
         r.status = plat_run(line.c_str());
         std::fflush(stdout);
         _dup2(saved_out, 1);
@@ -68,6 +84,7 @@ inline RunResult run_in(const std::string& dir, const std::vector<std::string>& 
         int saved_out = dup(1), saved_err = dup(2);
         dup2(fileno(out), 1);
         if (with_stderr) dup2(fileno(out), 2);
+        if (err) dup2(fileno(err), 2);
         r.status = plat_run(line.c_str());
         std::fflush(stdout);
         dup2(saved_out, 1);
@@ -77,11 +94,21 @@ inline RunResult run_in(const std::string& dir, const std::vector<std::string>& 
 #endif
         std::fclose(out);
     }
+    if (err) std::fclose(err);
     plat_chdir(saved_cwd);
-    const std::string raw = read_file(out_file);
-    for (size_t i = 0; i < raw.size(); ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) r.out += raw[i];
+    r.out = read_lf(out_file);
+    if (to == StderrTo::Err) r.err = read_lf(err_file);
     return r;
+}
+
+inline RunResult run_in(const std::string& dir, const std::vector<std::string>& words,
+                        bool with_stderr = false) {
+    return run_with(dir, words, with_stderr ? StderrTo::Out : StderrTo::Terminal);
+}
+
+// As run_in, with standard error apart in err.
+inline RunResult run_split(const std::string& dir, const std::vector<std::string>& words) {
+    return run_with(dir, words, StderrTo::Err);
 }
 
 // Installs the sample SDK of this build with `cmake --install` into prefix

@@ -30,8 +30,9 @@ char cache_path[VOK_PATH_SIZE];
 const long long RECENT_NS = 2000000000LL;
 
 bool cache_enabled() {
+    // Set to anything but "" or "0", it turns the cache off.
     const char* off = getenv("VOK_NO_CATALOGUE_CACHE");
-    return !(off && *off);
+    return !off || !*off || strcmp(off, "0") == 0;
 }
 
 long long now_ns() {

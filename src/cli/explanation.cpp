@@ -15,6 +15,7 @@
 #include "catalogue/toolchain.h"
 #include "cli/combinations.h"
 #include "cli/console.h"
+#include "cli/resolution.h"
 #include "cli/suggestion.h"
 #include "config/layout.h"
 #include "platform/platform.h"
@@ -244,6 +245,22 @@ void explain_unresolved_request(const cli_request* request) {
         print_combinations(combos);
     }
     remove_combination_list(combos);
+}
+
+int check_build_configuration(const char* configuration, const char* toolchain_id) {
+    owned_string_list declared(get_toolchain_configurations(toolchain_id));
+    if (!declared) return 0;
+    texts offered;
+    for (const string_list* c = declared.get(); c; c = c->next) {
+        if (compare_str(c->str, configuration)) return 0;
+        offered.push_back(c->str);
+    }
+    char* name = get_toolchain_name(toolchain_id);
+    printf("Error: The build configuration (-c) \"%s\" is not one that the toolchain \"%s\" (%s) declares.\n",
+           configuration, name ? name : "(null)", toolchain_id);
+    free(name);
+    print_offered("Configurations offered", offered, configuration);
+    return -1;
 }
 
 void print_sdk_section(void) {

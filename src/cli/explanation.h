@@ -21,6 +21,10 @@ typedef struct _cli_request {
 // nothing when every field matches (the target itself could not be made).
 void explain_unresolved_request(const cli_request* request);
 
+// 0 when the toolchain declares no build configurations or this one; else
+// -1 after the "Error:" line, the configurations offered and the likely one.
+int check_build_configuration(const char* configuration, const char* toolchain_id);
+
 // The help's last section: "In this SDK:", the combinations table and two
 // commands built from it that work as printed.
 void print_sdk_section(void);

@@ -68,14 +68,25 @@ ManifestLookup read_manifest_value(const char* proj_path, const char* ref_proj_p
 
 }  // namespace
 
+namespace {
+appid_reading last_appid_reading = APPID_READ;
+}  // namespace
+
 char* get_appid(char* proj_path, char* ref_proj_path) {
     char id[CLI_XML_VALUE_MAX + 1] = {0};
     ManifestLookup got = read_manifest_value(
         proj_path, ref_proj_path, "ui-application", "appid", "service-application", "appid",
         "Error is occurred while getting ID from zavri-manifest.xml file: %s", id);
+    last_appid_reading = got == NO_PROJECT           ? APPID_NO_PROJECT
+                         : got == NO_MANIFEST        ? APPID_NO_MANIFEST
+                         : got == MANIFEST_UNREADABLE ? APPID_UNREADABLE
+                         : is_empty(id)              ? APPID_NOT_DECLARED
+                                                     : APPID_READ;
     if (got == NO_PROJECT) return NULL;
     return copy_text(got == MANIFEST_VALUE_READ ? id : "");
 }
+
+appid_reading get_appid_reading(void) { return last_appid_reading; }
 
 char* get_project_name(char* proj_path) {
     char name[CLI_XML_VALUE_MAX + 1] = {0};

@@ -19,6 +19,16 @@ char* get_project_version(char* proj_path);
 char* get_project_name(char* proj_path);
 char* get_appid(char* proj_path, char* ref_proj_path);
 
+// What the last get_appid found.
+typedef enum {
+    APPID_READ,
+    APPID_NO_PROJECT,
+    APPID_NO_MANIFEST,
+    APPID_UNREADABLE,   // the manifest is not XML (its "Error:" line is printed)
+    APPID_NOT_DECLARED  // no ui-application or service-application with an appid
+} appid_reading;
+appid_reading get_appid_reading(void);
+
 // Reads "KEY:value" build data from fin into the four fields (at least 1024
 // bytes each) that are still empty.
 void init_build_data(FILE* fin, char* ver, char* arch, char* tool_field, char* type);

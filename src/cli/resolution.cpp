@@ -148,3 +148,35 @@ void set_target_creation(int on) { target_creation = on != 0; }
 int is_chosen_target_new(void) { return chosen_target_new ? 1 : 0; }
 const char* get_chosen_rootstrap_id(void) { return chosen_rootstrap_id.c_str(); }
 const char* get_chosen_toolchain_id(void) { return chosen_toolchain_id.c_str(); }
+
+string_list* get_toolchain_configurations(const char* toolchain_id) {
+    char* value = get_toolchain_property_value(toolchain_id, CLI_CONFIGURATIONS_KEY);
+    string_list* result = NULL;
+    std::string word;
+    for (const char* p = value ? value : "";; ++p) {
+        if (*p && *p != ',' && *p != ' ' && *p != '\t') {
+            word += *p;
+            continue;
+        }
+        if (!word.empty()) result = add_to_list(result, word.c_str());
+        word.clear();
+        if (!*p) break;
+    }
+    free(value);
+    return result;
+}
+
+string_list* get_declared_configurations(void) {
+    owned_string_list ids(get_all_available_toolchain_ids());
+    string_list* result = NULL;
+    for (string_list* it = ids.get(); it; it = it->next) {
+        if (!it->str) continue;
+        owned_string_list declared(get_toolchain_configurations(it->str));
+        for (string_list* c = declared.get(); c; c = c->next) {
+            bool seen = false;
+            for (string_list* r = result; r && !seen; r = r->next) seen = compare_str(r->str, c->str);
+            if (!seen) result = add_to_list(result, c->str);
+        }
+    }
+    return result;
+}

@@ -21,6 +21,15 @@ string_list* get_rootstrap(char* name, char* ver, char* arch, char* tool_type);
 char* get_target(char* name, char* ver, char* arch, char* toolname, char* type);
 char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* type);
 
+// The toolchain property that lists the build configurations (-c) its build
+// action knows, separated by blanks or commas.
+#define CLI_CONFIGURATIONS_KEY "BUILD_CONFIGURATIONS"
+// The configurations a toolchain declares, in its order; NULL when it
+// declares none, and then any configuration is accepted.
+string_list* get_toolchain_configurations(const char* toolchain_id);
+// The distinct configurations of every toolchain, in catalogue order.
+string_list* get_declared_configurations(void);
+
 // While off, a missing target is neither created nor announced but staged
 // (stage_new_target): it is in the catalogues of this run and nothing is
 // written (a dry run). On at the start.

@@ -67,12 +67,16 @@ int cmd_action(int argc, char** argv) {
     string_list* arguments = nullptr;
     for (int i = 5; i < argc; ++i)
         arguments = arguments ? append_string_to_list(arguments, argv[i]) : create_string_list(argv[i]);
-    // Nothing follows the action: its last program may take this process over.
-    set_execute_last_step_hand_over(1);
+    // Nothing follows the action: its last program may take this process over,
+    // unless a failure must be told here because the level hides the rest.
+    set_execute_last_step_hand_over(current_print_level() >= 1);
     int ret = execute_target_action(argv[2], argv[4], arguments);
     remove_string_list(arguments);
     // An exit status is one byte: statuses outside it would read as success or noise.
     if (ret == 0) return 0;
+    // The build's own messages may all be hidden at this print level.
+    if (current_print_level() < 1)
+        fprintf(stderr, "vok: the action \"%s\" of target \"%s\" failed (status %d).\n", argv[4], argv[2], ret);
     return (ret >= 1 && ret <= 255) ? ret : 1;
 }
 

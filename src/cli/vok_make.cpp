@@ -24,6 +24,7 @@
 #include "common/shell_words.h"
 #include "common/text.h"
 #include "common/vok_error.h"
+#include "common/vok_util.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "engine/execute.h"
@@ -72,6 +73,8 @@ void print_help(void) {
     print_value_list("Platform Versions:\t", get_rootstrap_versions());
     print_value_list("Toolchains:\t\t", get_toolchain_names());
     print_value_list("Architectures:\t\t", get_toolchain_archs());
+    string_list* configurations = get_declared_configurations();
+    if (configurations) print_value_list("Configurations:\t\t", configurations);
     print_sdk_section();
 }
 
@@ -121,9 +124,7 @@ void print_help_json(void) {
     json_list_taken(&w, "platform_versions", get_rootstrap_versions());
     json_list_taken(&w, "toolchains", get_toolchain_names());
     json_list_taken(&w, "architectures", get_toolchain_archs());
-    string_list* configurations = create_string_list("Debug");
-    append_string_to_list(configurations, "Release");
-    json_list_taken(&w, "configurations", configurations);
+    json_list_taken(&w, "configurations", get_declared_configurations());
     json_open_array(&w, "combinations");
     combination* rows = get_combinations();
     for (combination* c = rows; c; c = c->next) {
@@ -277,10 +278,25 @@ int main(int argc, char** argv) {
     }
 
     owned_text app_id_owner(app_id);
+    // An app built without its id would look like success and run as nothing.
+    if (*app_id == '\0' && get_appid_reading() == APPID_UNREADABLE) return -1;
+    if (*app_id == '\0' && get_appid_reading() == APPID_NOT_DECLARED) {
+        std::string manifest = std::string(pproj_path) + PLAT_SEP_STR + "zavri-manifest.xml";
+        print_cli_error_fmt("%s declares no application id: no ui-application or service-application element "
+                            "has an appid attribute.",
+                            shown_path(manifest.c_str()).c_str());
+        return -1;
+    }
 
     print_project_root_hint(pwd, pproj_path);
 
     if (is_empty(build_configuration)) set_field(build_configuration, "Debug");
+    snprintf(real_project_type, sizeof real_project_type, "%s.%s", CLI_ARTEFACT_TYPE_PREFIX, project_type);
+    {
+        // The toolchain resolution will take; without one it explains itself.
+        owned_string_list candidates(get_toolchain(toolchain_arg, arch, real_project_type));
+        if (candidates && check_build_configuration(build_configuration, candidates->str) != 0) return -1;
+    }
 
     if (is_set_value(platform_ver)) printf("PLATFORM_VER\t: %s\n", platform_ver);
     if (is_set_value(platform_name)) printf("PLATFORM_NAME\t: %s\n", platform_name);
@@ -293,8 +309,6 @@ int main(int argc, char** argv) {
     printf("SDK_PATH\t: %s\n", psdk_path);
     if (is_set_value(reference_proj_path)) printf("REFERENCE_PROJ\t: %s\n", reference_proj_path);
     printf("APPLICATION_ID\t: %s\n", app_id);
-
-    snprintf(real_project_type, sizeof real_project_type, "%s.%s", CLI_ARTEFACT_TYPE_PREFIX, project_type);
 
     if (is_empty(root_id))
         ptarget_id = get_target(platform_name, platform_ver, arch, toolchain_arg, real_project_type);

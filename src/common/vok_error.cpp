@@ -82,6 +82,15 @@ static std::string formatted(const char* fmt, const char* text) {
     return out;
 }
 
+// A report that ends the process is never silent: while the print level is
+// not settled, or hides level 1, it goes to standard error.
+static void print_ending_report(const char* report) {
+    if (print_level_known() && current_print_level() >= 1)
+        VOK_PRINTF(1, "%s", report);
+    else
+        fputs(report, stderr);
+}
+
 static int reports = 0;
 
 int vok_error_reports(void) { return reports; }
@@ -93,11 +102,12 @@ void vok_error(int no, const char* arg, int quit) {
     if (no == 2) {
         for (const auto& u : usage_names) {
             if (arg && strcmp(arg, u.name) == 0) {
+                // print_usage leaves the line on standard error when hidden.
                 VOK_PRINTF(1, "%s", messages[2]);
                 print_usage(u.type);
             }
         }
-        VOK_PRINTF(1, "INTERNAL ERROR.\n");
+        print_ending_report("INTERNAL ERROR.\n");
         exit(1);
     }
     const char* fmt = no >= 1 && no < message_count ? messages[no] : "INTERNAL ERROR %s\n";
@@ -112,10 +122,7 @@ void vok_error(int no, const char* arg, int quit) {
         std::string report = formatted(fmt, text);
         if (!pending.empty()) fputs(pending.c_str(), stderr);
         pending = report;
-        if (print_level_known())
-            VOK_PRINTF(1, "%s", report.c_str());
-        else
-            fputs(report.c_str(), stderr);
+        print_ending_report(report.c_str());
     }
     if ((no == 3 || no == 4 || no == 7) && listings[no]) listings[no]();
     if (quit) exit(1);
@@ -134,6 +141,7 @@ void print_usage(USAGE_TYPE usage_type) {
         case USAGE_QUERY: one = query_usage; break;
         default: break;
     }
+    if (!(print_level_known() && current_print_level() >= 1)) fputs(messages[2], stderr);
     VOK_PRINTF(1, "usage\n");
     if (usage_type == USAGE_ALL) {
         const char* all[] = {create_usage, remove_usage, select_usage,

@@ -21,6 +21,10 @@ static int reserved_count = 0;
 // Lines of the last read that could not be used.
 static int unusable_lines = 0;
 static int first_unusable_line = 0;
+// The file line each item was read from (0: set, not read), and the line
+// being read now.
+static int item_line[CONFIG_MAX_ITEMS];
+static int reading_line = 0;
 
 void initialize_config(void) { config_size = 0; }
 
@@ -65,6 +69,7 @@ int set_key_value_string(const char* key, const char* value) {
         copy_cut(config_list[i].key, sizeof config_list[i].key, key);
     }
     copy_cut(config_list[i].value, sizeof config_list[i].value, value);
+    item_line[i] = reading_line;
     return strlen(key) < CONFIG_KEY_SIZE && strlen(value) < CONFIG_VALUE_SIZE ? 0 : -1;
 }
 
@@ -159,7 +164,9 @@ int read_config_file(const char* path) {
         // empty key.
         if (c == '\n') line[len++] = '\n';
         line[len] = '\0';
+        reading_line = number;
         usable = usable && parse_line(line);
+        reading_line = 0;
         if (!usable && unusable_lines++ == 0) first_unusable_line = number;
         len = 0;
         too_long = false;
@@ -167,6 +174,11 @@ int read_config_file(const char* path) {
     }
     fclose(f);
     return 0;
+}
+
+int get_key_line(const char* key) {
+    int i = find_key(key);
+    return i < 0 ? 0 : item_line[i];
 }
 
 int get_config_unusable_lines(int* first_line) {

@@ -24,6 +24,9 @@ int write_config_file(const char* path);
 // that would be cut), or no room in the table. Their count; *first_line
 // (when not NULL) gets the number of the first, from 1.
 int get_config_unusable_lines(int* first_line);
+// The line of the last read_config_file that gave key its value, from 1;
+// 0 when the key is absent or was set otherwise.
+int get_key_line(const char* key);
 // Keys that always find a slot: a new key of another name may not take the
 // slots the reserved keys not yet in the table would need. keys must outlive
 // the table's use.

@@ -1,6 +1,9 @@
 // Settings of the installation (vok.cfg) and the ids a target id joins.
 #include "config/settings.h"
 
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,6 +73,21 @@ void unload_vok_config(void) {
     vok_cfg.print_level = 0;
 }
 
+// A print level is a whole number, 0 or more; anything else is named on
+// standard error (a level of 0 must not hide it) and leaves *level as it is.
+static void read_print_level(const char* text, const char* where, int* level) {
+    char* end = NULL;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    bool number = *text && end && !*end && !isspace(static_cast<unsigned char>(*text));
+    if (number && value >= 0) {
+        *level = errno == ERANGE || value > INT_MAX ? INT_MAX : static_cast<int>(value);
+        return;
+    }
+    fprintf(stderr, "WARNING : %s: " KEY_PRINT_LEVEL " \"%s\" is not a print level (a whole number, 0 or more); %d is used.\n",
+            where, text, *level);
+}
+
 int read_vok_config(void) {
     if (is_loaded) return 0;
     is_loaded = 1;
@@ -80,13 +98,22 @@ int read_vok_config(void) {
     else
         vok_error(99, "can't read vok config default target", 0);
     char* level = get_key_value_string(KEY_PRINT_LEVEL);
+    vok_cfg.print_level = 1;
     if (level) {
         char buf[VOK_VALUE_SIZE];
         copy_cut(buf, sizeof buf, trim(level));
-        vok_cfg.print_level = atoi(buf);
-    } else {
-        vok_cfg.print_level = 1;
+        std::string where = shown_path(get_vok_config_path()) + " line " +
+                            std::to_string(get_key_line(KEY_PRINT_LEVEL));
+        read_print_level(buf, where.c_str(), &vok_cfg.print_level);
     }
+    // The environment's level is for one run (a trace), over the file's.
+    std::string env;
+    if (plat_getenv(KEY_PRINT_LEVEL, &env) == 0 && !env.empty())
+        read_print_level(env.c_str(), "the environment", &vok_cfg.print_level);
+    if (plat_getenv(KEY_DEFAULT_TARGET, &env) == 0 && !env.empty())
+        fprintf(stderr,
+                "WARNING : " KEY_DEFAULT_TARGET " in the environment is not used; "
+                "\"vok select <target-plugin-id>\" sets the default target.\n");
     is_settled = 1;
     int first = 0;
     int unusable = get_config_unusable_lines(&first);

@@ -119,14 +119,15 @@ TEST_F(SdkTest, ReleaseBuildsWithItsOwnFlags) {
     EXPECT_EQ(release.out.find("-O0"), std::string::npos) << release.out;
     EXPECT_EQ(release.out.find("warning: the configuration"), std::string::npos) << release.out;
 
-    // A configuration the include does not know still builds, but says so.
-    RunResult odd = vok_make(hello, request(arch_, "GCC-12", "app", {"-c", "release"}), true);
-    ASSERT_EQ(odd.status, 0) << odd.out;
-    EXPECT_NE(odd.out.find("vok-build: warning: the configuration \"release\" is neither Debug nor Release: it "
-                           "builds with the Debug flags\n"),
-              std::string::npos) << odd.out;
-
+    // The toolchain declares its configurations: another is refused before
+    // anything is built.
     const std::string id = target(arch_, "GCC-12", "app");
+    RunResult odd = vok_make(hello, request(arch_, "GCC-12", "app", {"-c", "release"}), true);
+    EXPECT_NE(odd.status, 0) << odd.out;
+    EXPECT_NE(odd.out.find("Configurations offered: Debug, Release; did you mean \"Release\"?\n"),
+              std::string::npos) << odd.out;
+    EXPECT_FALSE(vt::exists(out(hello, "release", id)));
+
     RunResult run = run_in(tmp_.path(), {out(hello, "Release", id) + "/hello"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string(kGreeting) + " (" + arch_ + ", Release build, assertions off)\n"),

@@ -393,7 +393,8 @@ TEST_F(VokMake, HelpAsJson) {
     EXPECT_EQ((Words{"2.4", "3.0"}), texts(doc["platform_versions"]));
     EXPECT_EQ((Words{"GCC-4.9", "LLVM-3.6"}), texts(doc["toolchains"]));
     EXPECT_EQ((Words{"armel", "i386"}), texts(doc["architectures"]));
-    EXPECT_EQ((Words{"Debug", "Release"}), texts(doc["configurations"]));
+    // These toolchains declare no configurations: any is taken.
+    EXPECT_EQ(Words{}, texts(doc["configurations"]));
     const vt::Json& rows = doc["combinations"];
     ASSERT_EQ(3u, rows.items.size());
     EXPECT_EQ("2.4", rows[0]["platform_version"].text);
@@ -564,35 +565,54 @@ TEST_F(VokMake, HelpEndsTheReadingAndListsTheCatalogue) {
 }
 
 TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
+    const std::string manifest = proj() + "/zavri-manifest.xml";
     struct Case {
         const char* what;
         std::string manifest;  // empty: no manifest file
-        std::string app_id;
-        std::string line;  // printed before the summary
+        Words request;
+        std::string app_id;    // the id built with; "-": nothing is built or created
+        std::string line;      // the first line printed
     };
+    const Words LIB{"-v", "2.4", "-a", "armel", "-t", "GCC-4.9", "-p", "sharedLib"};
+    const std::string unreadable = "Error: Error is occurred while getting ID from zavri-manifest.xml file: " +
+                                   manifest + "\n";
     const Case cases[] = {
-        {"ui application", vt::manifest_xml("org.example.app"), "org.example.app", ""},
+        {"ui application", vt::manifest_xml("org.example.app"), PLATFORM_APP, "org.example.app", ""},
         {"service application when the ui one has none",
          "<manifest><ui-application appid=\"\"/><service-application appid=\"org.example.svc\"/></manifest>",
-         "org.example.svc", ""},
+         PLATFORM_APP, "org.example.svc", ""},
         {"first of two ui applications",
-         "<manifest><ui-application appid=\"one\"/><ui-application appid=\"two\"/></manifest>", "one", ""},
-        {"no manifest", "", "", "Info: The zavri-manifest.xml file does not exist: "},
-        {"malformed manifest", "<manifest><ui-application appid=\"x\">",
-         "", "Error: Error is occurred while getting ID from zavri-manifest.xml file: "},
+         "<manifest><ui-application appid=\"one\"/><ui-application appid=\"two\"/></manifest>", PLATFORM_APP,
+         "one", ""},
+        {"no manifest", "", PLATFORM_APP, "", "Info: The zavri-manifest.xml file does not exist: "},
+        // An app must not be built without its id.
+        {"truncated manifest", "<manifest><ui-application appid=\"x\">", PLATFORM_APP, "-", unreadable},
+        {"not XML", "appid=x\n", PLATFORM_APP, "-", unreadable},
+        {"no appid", "<manifest><ui-application/></manifest>", PLATFORM_APP, "-",
+         "Error: " + manifest +
+             " declares no application id: no ui-application or service-application element has an appid "
+             "attribute.\n"},
+        {"a library reads no manifest", "<manifest><ui-application", LIB, "", "PLATFORM_VER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vt::fs::remove(inst.argrec_log());
-        vt::fs::remove(proj() + "/zavri-manifest.xml");
-        if (!c.manifest.empty()) vt::write_file(proj() + "/zavri-manifest.xml", c.manifest);
-        RunResult r = run(PLATFORM_APP);
-        EXPECT_EQ(r.status, 0) << r.out;
-        if (!c.line.empty()) {
-            EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+        vt::fs::remove(manifest);
+        vt::fs::remove(inst.plugin_file(APP_TARGET));
+        if (!c.manifest.empty()) vt::write_file(manifest, c.manifest);
+        RunResult r = run(c.request);
+        EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+        if (c.app_id == "-") {
+            EXPECT_EQ(r.status, -1 & 0xff) << r.out;
+            EXPECT_EQ(r.out, c.line);
+            EXPECT_TRUE(recorded().empty());
+            EXPECT_FALSE(vt::exists(inst.plugin_file(APP_TARGET)));
+            continue;
         }
+        EXPECT_EQ(r.status, 0) << r.out;
         ASSERT_EQ(recorded().size(), 1u);
-        EXPECT_EQ(recorded()[0], expected(APP_TARGET, "", proj(), c.app_id));
+        if (c.request == PLATFORM_APP) EXPECT_EQ(recorded()[0], expected(APP_TARGET, "", proj(), c.app_id));
+        else EXPECT_EQ(recorded()[0][7], "-cliappid=");
     }
 }
 

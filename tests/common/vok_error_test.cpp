@@ -95,8 +95,11 @@ TEST(ErrorCatalogueDeathTest, QuittingReportsEndWithStatusOne) {
     for (const auto& c : cases)
         EXPECT_EXIT((vt::stdout_to_stderr(), vok_error(c.no, c.arg, c.quit)), testing::ExitedWithCode(1), c.want)
             << c.no << " " << c.arg;
+    // Level 0 hides the report from standard output, never from standard error.
     inst.set_print_level(0);
-    EXPECT_EXIT((vt::stdout_to_stderr(), vok_error(1, "x", 1)), testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(vok_error(1, "x", 1), testing::ExitedWithCode(1), "^ERR001: Target already exists\n$");
+    EXPECT_EXIT(vok_error(2, "remove", 1), testing::ExitedWithCode(1),
+                "^ERR002: Invalid command options. See next usage.\n$");
 }
 
 using UsageDeathTest = testing::Test;
@@ -120,7 +123,8 @@ TEST(UsageDeathTest, PrintsTheTextsAndQuits) {
     for (const auto& c : cases)
         EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(c.type)), testing::ExitedWithCode(1), c.want) << c.type;
     inst.set_print_level(0);
-    EXPECT_EXIT((vt::stdout_to_stderr(), print_usage(USAGE_ALL)), testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(print_usage(USAGE_ALL), testing::ExitedWithCode(1),
+                "^ERR002: Invalid command options. See next usage.\n$");
 }
 
 }  // namespace

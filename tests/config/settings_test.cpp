@@ -40,26 +40,62 @@ TEST(Settings, DefaultTargetKeepsThePrintLevel) {
 
 TEST(Settings, LoadingTheFile) {
     vt::Installation inst(1);
+    const std::string cfg = shown_path(inst.cfg().c_str());
+    auto not_a_level = [&](const std::string& where, const std::string& value, int used = 1) {
+        return "WARNING : " + where + ": VOK_PRINT_LEVEL \"" + value +
+               "\" is not a print level (a whole number, 0 or more); " + std::to_string(used) + " is used.\n";
+    };
     struct {
         const char* content;
+        const char* env_level;  // VOK_PRINT_LEVEL in the environment, or NULL
         const char* target;
         int level;
+        std::string err;
     } cases[] = {
-        {"VOK_DEFAULT_TARGET= a_b \nVOK_PRINT_LEVEL= 2\n", "a_b", 2},
-        {"VOK_PRINT_LEVEL=0\n", "", 0},
-        {"VOK_DEFAULT_TARGET=x\n", "x", 1},
-        {"VOK_DEFAULT_TARGET=x\nVOK_PRINT_LEVEL=abc\n", "x", 0},
-        {"VOK_PRINT_LEVEL=3x\n", "", 3},
-        {"", "", 1},
+        {"VOK_DEFAULT_TARGET= a_b \nVOK_PRINT_LEVEL= 2\n", nullptr, "a_b", 2, ""},
+        {"VOK_PRINT_LEVEL=0\n", nullptr, "", 0, ""},
+        {"VOK_DEFAULT_TARGET=x\n", nullptr, "x", 1, ""},
+        // Junk never silences: it counts as 1, and the warning names it.
+        {"VOK_DEFAULT_TARGET=x\nVOK_PRINT_LEVEL=abc\n", nullptr, "x", 1, not_a_level(cfg + " line 2", "abc")},
+        {"VOK_PRINT_LEVEL=3x\n", nullptr, "", 1, not_a_level(cfg + " line 1", "3x")},
+        {"VOK_PRINT_LEVEL=-1\n", nullptr, "", 1, not_a_level(cfg + " line 1", "-1")},
+        {"VOK_PRINT_LEVEL=\n", nullptr, "", 1, not_a_level(cfg + " line 1", "")},
+        {"", nullptr, "", 1, ""},
+        // The environment's level is the run's.
+        {"VOK_PRINT_LEVEL=0\n", "2", "", 2, ""},
+        {"VOK_PRINT_LEVEL=2\n", "0", "", 0, ""},
+        {"VOK_PRINT_LEVEL=2\n", "", "", 2, ""},
+        {"VOK_PRINT_LEVEL=2\n", "loud", "", 2, not_a_level("the environment", "loud", 2)},
     };
     for (const auto& c : cases) {
         vt::write_file(inst.cfg(), c.content);
+        vt::ScopedEnv env("VOK_PRINT_LEVEL", c.env_level);
         unload_vok_config();
         testing::internal::CaptureStdout();
-        EXPECT_STREQ(get_default_target(), c.target) << c.content;
-        EXPECT_EQ(get_print_level(), c.level) << c.content;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.content;
+        testing::internal::CaptureStderr();
+        const std::string target = get_default_target();
+        const int level = get_print_level();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(target, c.target) << c.content;
+        EXPECT_EQ(level, c.level) << c.content;
+        EXPECT_EQ(out, "") << c.content;
+        EXPECT_EQ(err, c.err) << c.content;
     }
+}
+
+// A default target in the environment looks like a switch: it is named as
+// not used, and the file's default stays.
+TEST(Settings, DefaultTargetInTheEnvironmentIsNamed) {
+    vt::Installation inst(1);
+    vt::write_file(inst.cfg(), "VOK_DEFAULT_TARGET=a_b\n");
+    vt::ScopedEnv env("VOK_DEFAULT_TARGET", "c_d");
+    unload_vok_config();
+    testing::internal::CaptureStderr();
+    EXPECT_STREQ(get_default_target(), "a_b");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "WARNING : VOK_DEFAULT_TARGET in the environment is not used; \"vok select <target-plugin-id>\" sets "
+              "the default target.\n");
 }
 
 // Each rewrite reads the file anew under its lock: what another process

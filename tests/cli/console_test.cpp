@@ -1,0 +1,155 @@
+// What the built commands say, and with which status, when a user gets
+// something wrong: no failure looks like success, and each names its cause.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/vok_util.h"
+#include "fixture.h"
+#include "json_check.h"
+#include "test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+// Rootstrap r1; toolchains GCC-9 (t1, declaring Debug and Release) and GCC-8
+// (t2, declaring nothing), both for x86 apps, whose make action records its
+// words; target r1_t1.
+class Console : public ::testing::Test {
+protected:
+    vt::Installation inst;
+    std::string debug;
+
+    void SetUp() override {
+        inst.install_command("vok");
+        inst.install_command("vok_make");
+        inst.add_rootstrap({{"id", "r1"}, {"name", "Device"}, {"version", "2.4"}, {"architecture", "x86"},
+                            {"path", "/sr/r1"}, {"supportToolchainType", "gcc"}});
+        add_toolchain("t1", "GCC-9", "<property key=\"BUILD_CONFIGURATIONS\" value=\"Debug, Release\"/>");
+        add_toolchain("t2", "GCC-8", "");
+        inst.add_target("r1_t1", "r1", "t1");
+        // Start-up caches no descriptor changed in the last seconds.
+        for (const auto& e : fs::directory_iterator(inst.plugin_dir()))
+            fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+        debug = inst.add_project("app", vt::manifest_xml("org.example.app"));
+        vt::write_file(fs::path(debug).parent_path().string() + "/Makefile", "include $(VOK_MK)\n");
+    }
+
+    void add_toolchain(const std::string& id, const std::string& name, const std::string& extra) {
+        const std::string rec = vt::xml_attrs({{"binaryPath", vt::helper_path("argrec")}});
+        inst.add_descriptor(
+            id, "toolchainDefinition",
+            "<toolchain id=\"" + id + "\" name=\"" + name + "\" version=\"9\" architecture=\"x86\" "
+            "toolchainType=\"gcc\"><property" +
+                vt::xml_attrs({{"key", "PROJECT_TYPE"}, {"value", vt::artefact_type("app")}}) + "/>" + extra +
+                "<action name=\"make\"><execute" + rec + "><input type=\"variable\" value=\"clibuildconfig\"/>"
+                "</execute></action></toolchain>");
+    }
+
+    vt::RunResult run(const std::string& program, const Words& args) {
+        Words words{inst.bin(program)};
+        words.insert(words.end(), args.begin(), args.end());
+        return vt::run_split(program == "vok_make" ? debug : inst.root(), words);
+    }
+
+    size_t builds() const { return vt::read_argrec(inst.argrec_log()).size(); }
+};
+
+const Words X86_APP{"-v", "2.4", "-a", "x86", "-p", "app"};
+
+Words with(Words a, const Words& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(Console, NoFailureLooksLikeSuccess) {
+    const std::string not_a_level = "\" is not a print level (a whole number, 0 or more); 1 is used.\n";
+    struct Case {
+        const char* what;
+        std::string cfg_level;   // VOK_PRINT_LEVEL in vok.cfg
+        const char* env_level;   // VOK_PRINT_LEVEL in the environment, or NULL
+        std::string program;
+        Words args;
+        int status;              // -1: vok_make's failure
+        std::string out_has;     // in standard output ("" when it must be empty)
+        std::string err;         // standard error, whole
+        bool built;
+    };
+    const std::string cfg = shown_path(inst.cfg().c_str());
+    const Case cases[] = {
+        // Configurations are the toolchain's to declare.
+        {"mistyped configuration", "1", nullptr, "vok_make", with(X86_APP, {"-t", "GCC-9", "-c", "Relese"}), -1,
+         "Error: The build configuration (-c) \"Relese\" is not one that the toolchain \"GCC-9\" (t1) declares.\n"
+         "Configurations offered: Debug, Release; did you mean \"Release\"?\n",
+         "", false},
+        {"configuration in another case", "1", nullptr, "vok_make", with(X86_APP, {"-t", "GCC-9", "-c", "debug"}),
+         -1, "Configurations offered: Debug, Release; did you mean \"Debug\"?\n", "", false},
+        {"configuration close to none", "1", nullptr, "vok_make", with(X86_APP, {"-t", "GCC-9", "-c", "Profile"}),
+         -1, "Configurations offered: Debug, Release.\n", "", false},
+        {"declared configuration", "1", nullptr, "vok_make", with(X86_APP, {"-t", "GCC-9", "-c", "Release"}), 0,
+         "BUILD_CONFIG\t: Release\n", "", true},
+        {"a toolchain declaring none takes any", "1", nullptr, "vok_make",
+         with(X86_APP, {"-t", "GCC-8", "-c", "Profile"}), 0, "BUILD_CONFIG\t: Profile\n", "", true},
+        // A print level that is no number never silences.
+        {"junk print level", "loud", nullptr, "vok", {"list", "target"}, 0, "r1_t1",
+         "WARNING : " + cfg + " line 2: VOK_PRINT_LEVEL \"loud" + not_a_level, false},
+        {"negative print level", "-3", nullptr, "vok", {"show", "nosuch"}, 1, "ERR007",
+         "WARNING : " + cfg + " line 2: VOK_PRINT_LEVEL \"-3" + not_a_level, false},
+        {"level 0 set on purpose silences a listing", "0", nullptr, "vok", {"list", "target"}, 0, "", "", false},
+        {"level 0 leaves a failure on standard error", "0", nullptr, "vok", {"show", "nosuch"}, 1, "",
+         "ERR007: The target \"nosuch\" does not exist. See next avaiable target names.\n", false},
+        {"level 0 and a failing action", "0", nullptr, "vok", {"action", "r1_t1", "--", "make"}, 3, "",
+         "vok: the action \"make\" of target \"r1_t1\" failed (status 3).\n", true},
+        {"level 0 and a bad command line", "0", nullptr, "vok", {"select"}, 1, "",
+         "ERR002: Invalid command options. See next usage.\n", false},
+        // The environment's level is the run's.
+        {"environment over the file", "0", "1", "vok", {"list", "target"}, 0, "r1_t1", "", false},
+        {"environment traces", "1", "2", "vok", {"action", "r1_t1", "--", "make"}, 3, "CMD : ", "", true},
+        {"junk in the environment", "0", "x", "vok", {"show", "nosuch"}, 1, "",
+         "WARNING : the environment: VOK_PRINT_LEVEL \"x\" is not a print level (a whole number, 0 or more); 0 "
+         "is used.\nERR007: The target \"nosuch\" does not exist. See next avaiable target names.\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::write_file(inst.cfg(), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=" + c.cfg_level + "\n");
+        vt::ScopedEnv level("VOK_PRINT_LEVEL", c.env_level);
+        vt::ScopedEnv status("ARGREC_STATUS", c.program == "vok" ? "3" : "0");
+        fs::remove(inst.argrec_log());
+        fs::remove(inst.plugin_file("r1_t2"));
+        vt::RunResult r = run(c.program, c.args);
+        if (c.status == -1) {
+            EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+        } else {
+            EXPECT_EQ(r.status, c.status);
+        }
+        if (c.out_has.empty()) {
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(builds(), c.built ? 1u : 0u);
+        // No run that said "Error" ended well.
+        if (r.out.find("Error") != std::string::npos) {
+            EXPECT_NE(r.status, 0);
+        }
+    }
+}
+
+TEST_F(Console, CatalogueCacheOffOnlyWhenAskedFor) {
+    const std::string cache = (fs::path(inst.install_dir()) / "tmp" / "catalogue.cache").string();
+    for (const char* value : {"", "0", "1", "yes"}) {
+        SCOPED_TRACE(value);
+        fs::remove(cache);
+        vt::ScopedEnv off("VOK_NO_CATALOGUE_CACHE", value);
+        EXPECT_EQ(run("vok", {"list", "target"}).status, 0);
+        EXPECT_EQ(vt::exists(cache), !*value || std::string(value) == "0");
+    }
+}
+
+}  // namespace
