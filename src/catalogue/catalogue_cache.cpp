@@ -298,6 +298,27 @@ void read_records(reader& r, kept_cache* kept, catalogue_cache_content* out) {
     out->targets = read_list(r, TARGET_TEXTS);
 }
 
+// A folder's files as the cache holds them, in place of a listing.
+bool take_folder_files(reader& r, plugin_folder* folder) {
+    folder->files.clear();
+    for (uint32_t n = r.count(4 + 4 + 8 + 8 + 8); n > 0 && r.ok; --n) {
+        plugin_file f;
+        uint32_t len = r.u32();
+        if (!r.ok || static_cast<size_t>(r.end - r.p) < len) return r.ok = false;
+        f.name.assign(r.p, len);
+        r.p += len;
+        f.path = folder->path + PLAT_SEP + f.name;
+        f.kind = static_cast<int>(r.u32());
+        f.id.size = r.u64();
+        f.id.mtime_ns = static_cast<long long>(r.u64());
+        f.id.inode = r.u64();
+        f.id.device = 0;
+        f.unreadable = 0;
+        folder->files.push_back(std::move(f));
+    }
+    return r.ok;
+}
+
 }  // namespace
 
 // One writer per section, sharing the table; a section is its count, then
@@ -378,7 +399,7 @@ void clear_catalogue_cache_content(catalogue_cache_content* c) {
     c->targets = NULL;
 }
 
-int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>& folders,
+int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>& folders, int how,
                            catalogue_cache_content* out) {
     set_toolchain_pending_reader(read_pending);
     std::unique_ptr<kept_cache> kept(new kept_cache);
@@ -401,6 +422,10 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
     reader r(data.data() + HEADER_SIZE, data.data() + data.size());
     if (r.u32() != folders.size()) return -1;
     for (plugin_folder* folder : folders) {
+        if (how == CACHE_TRUSTED) {
+            if (!r.same_text(folder->path) || !take_folder_files(r, folder)) return -1;
+            continue;
+        }
         const std::vector<plugin_file>& files = folder->files;
         if (!r.same_text(folder->path) || r.u32() != files.size()) return -1;
         // The names first, all of them: a changed listing is told without asking the OS.

@@ -55,7 +55,12 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 // *out is left empty. The toolchains' tools and actions are read when first
 // asked for (toolchain_tools, toolchain_actions), from the bytes, kept until
 // release_catalogue_cache_data.
-int decode_catalogue_cache(std::string data, const std::vector<plugin_folder*>& folders,
+// CACHE_TRUSTED: the folders were checked against this very file a moment
+// ago by the process that started us; their files are not listed or asked
+// about but taken from the cache into each folder's files (the folders'
+// paths must still be theirs).
+enum { CACHE_CHECK_FOLDERS = 0, CACHE_TRUSTED = 1 };
+int decode_catalogue_cache(std::string data, const std::vector<plugin_folder*>& folders, int how,
                            catalogue_cache_content* out);
 // Once the toolchains read from caches are gone (finalize_toolchain_mgt).
 void release_catalogue_cache_data(void);

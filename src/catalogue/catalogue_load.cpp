@@ -17,6 +17,7 @@
 #include "catalogue/toolchain.h"
 #include "common/vok_error.h"
 #include "config/layout.h"
+#include "engine/execute.h"
 #include "platform/platform.h"
 #include "registry/parse_memory.h"
 #include "registry/plugin.h"
@@ -24,6 +25,11 @@
 namespace {
 
 char cache_path[VOK_PATH_SIZE];
+
+// The cache file that this start-up found matching the plugin folders (read
+// it, or wrote it from them), for the token handed to the vok we start.
+bool cache_checked = false;
+plat_file_id checked_cache;
 
 // A descriptor changed this recently may still be being written, or change
 // again within the file system's time resolution with the same size.
@@ -45,7 +51,13 @@ long long now_ns() {
 // or the new one, never a part. Failures are not errors: there is just no cache.
 void write_cache(const std::string& folder, const char* path, const std::string& data) {
     plat_mkdir(folder.c_str());  // usually there already; a failure shows below
-    plat_replace_file(path, data.data(), data.size(), PLAT_WRITE_NO_SYNC, NULL);
+    if (plat_replace_file(path, data.data(), data.size(), PLAT_WRITE_NO_SYNC, NULL) != 0) return;
+    plat_dir* dir = NULL;
+    int kind = 0;
+    if (plat_dir_open(folder.c_str(), &dir) == 0 &&
+        plat_dir_file_status(dir, path + folder.size() + 1, &kind, &checked_cache) == 0 && kind == PLAT_KIND_FILE)
+        cache_checked = checked_cache.size == data.size();
+    plat_dir_close(dir);
 }
 
 // Every descriptor read, its records made and its document released: memory
@@ -105,11 +117,20 @@ bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue
 
 // Registers and catalogues what the cache holds; false (nothing changed)
 // when there is no usable cache.
-bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>& folders) {
+// With trusted, only when the file is still the one the token names.
+bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>& folders,
+                     const plat_file_id* trusted) {
     std::string data;
     catalogue_cache_content c;
-    if (plat_read_regular_file(path.c_str(), &data, NULL) != 0 || decode_catalogue_cache(std::move(data), folders, &c) != 0)
+    plat_file_id id;
+    if (plat_read_regular_file(path.c_str(), &data, &id) != 0) return false;
+    if (trusted && (id.device != trusted->device || id.inode != trusted->inode || id.size != trusted->size ||
+                    id.mtime_ns != trusted->mtime_ns))
         return false;
+    if (decode_catalogue_cache(std::move(data), folders, trusted ? CACHE_TRUSTED : CACHE_CHECK_FOLDERS, &c) != 0)
+        return false;
+    cache_checked = true;
+    checked_cache = id;
     for (const cache_registered& e : c.registered)
         register_plugin_entry(folders[e.folder]->files[e.file].path.c_str(), e.point.c_str());
     while (rootstrap* r = c.rootstraps) {
@@ -130,6 +151,38 @@ bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>&
     return true;
 }
 
+// The token: vok_make's process id and the cache file's identity.
+std::string token_text(int pid, const plat_file_id& id) {
+    char buf[128];
+    snprintf(buf, sizeof buf, "%d:%llu:%llu:%llu:%lld", pid, id.device, id.inode, id.size, id.mtime_ns);
+    return buf;
+}
+
+// The cache identity of a token made for this process by the vok_make that
+// is its parent, still waiting for it; false for anything else.
+bool read_token(const std::string& token, plat_file_id* id) {
+    int parent = 0;
+    std::string program;
+    char self[VOK_PATH_SIZE];
+    if (plat_parent_process(&parent, &program) != 0 || plat_executable_path(self, sizeof self) != 0) return false;
+    std::string own(self);
+    std::string folder = own.substr(0, own.rfind(PLAT_SEP) + 1);
+    if (program != folder + "vok_make" + PLAT_PROGRAM_SUFFIX) return false;
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long mtime = 0;
+    int pid = 0, used = 0;
+    if (sscanf(token.c_str(), "%d:%llu:%llu:%llu:%lld%n", &pid, &device, &inode, &size, &mtime, &used) != 5 ||
+        static_cast<size_t>(used) != token.size() || pid != parent)
+        return false;
+    *id = plat_file_id{};
+    id->size = size;
+    id->mtime_ns = mtime;
+    id->inode = inode;
+    id->device = device;
+    // Written back, it must read the same: no sign, blank or leading zero slipped in.
+    return token_text(pid, *id) == token;
+}
+
 }  // namespace
 
 const char* get_catalogue_cache_path(void) {
@@ -144,8 +197,24 @@ void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
     start_rootstrap_mgt();
     start_toolchain_mgt();
     start_target_mgt();
+    cache_checked = false;
+    // Taken at once: meant for this process, never for the programs it starts.
+    std::string token;
+    bool has_token = plat_getenv(VOK_CATALOGUE_TOKEN, &token) == 0;
+    if (has_token) plat_unsetenv(VOK_CATALOGUE_TOKEN);
     plugin_folder installation, user;
     std::vector<plugin_folder*> folders;
+    plat_file_id trusted;
+    if (has_token && cache_enabled() && read_token(token, &trusted)) {
+        installation.path = plugin_dir;
+        folders.push_back(&installation);
+        if (user_plugin_dir) {
+            user.path = user_plugin_dir;
+            folders.push_back(&user);
+        }
+        if (load_from_cache(get_catalogue_cache_path(), folders, &trusted)) return;
+        folders.clear();
+    }
     if (open_plugin_folder(plugin_dir, &installation) != PLAT_DIR_MISSING) folders.push_back(&installation);
     if (user_plugin_dir) {
         open_plugin_folder(user_plugin_dir, &user);  // not there until the user's first target
@@ -155,13 +224,19 @@ void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
     std::string path = get_catalogue_cache_path();
     // A path cut to the buffer would name another file: no cache then.
     if (path.size() >= sizeof cache_path - 1) use_cache = false;
-    if (use_cache && load_from_cache(path, folders)) return;
+    if (use_cache && load_from_cache(path, folders, NULL)) return;
 
     std::unique_ptr<catalogue_cache_writer, void (*)(catalogue_cache_writer*)> cache(
         use_cache ? new_catalogue_cache_writer() : NULL, free_catalogue_cache_writer);
     bool cacheable = load_from_descriptors(folders, cache.get());
     if (!cache || !cacheable) return;
     write_cache(path.substr(0, path.rfind(PLAT_SEP)), path.c_str(), finish_catalogue_cache(cache.get(), folders));
+}
+
+int get_catalogue_token(std::string* token) {
+    if (!cache_checked || !cache_enabled()) return -1;
+    *token = token_text(plat_process_id(), checked_cache);
+    return 0;
 }
 
 void finalize_catalogues(void) {

@@ -18,6 +18,8 @@
 #ifndef CATALOGUE_LOAD_H
 #define CATALOGUE_LOAD_H
 
+#include <string>
+
 // Both folders are kept by reference, as initialize_plugins and
 // initialize_user_plugins keep them; user_plugin_dir (the user's own
 // descriptors of a shared installation, loaded after the installation's) may
@@ -27,5 +29,15 @@ void finalize_catalogues(void);
 
 // The cache's path for the current installation (module buffer).
 const char* get_catalogue_cache_path(void);
+
+// The check of the plugin folders that start-up made, for the vok this
+// process starts next, in VOK_CATALOGUE_TOKEN: the cache file's identity
+// (device, file number, size, modification time) and this process's id.
+// That vok skips its own check, reading the cache alone, only when its
+// parent is this installation's vok_make with that id and the cache file is
+// still that file; anything else (VOK_NO_CATALOGUE_CACHE too) means the full
+// check. 0 with *token; -1 when start-up found no matching cache. The caller
+// gives none once it has changed the catalogues (a new target).
+int get_catalogue_token(std::string* token);
 
 #endif

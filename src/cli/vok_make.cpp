@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_load.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
@@ -340,6 +341,11 @@ int main(int argc, char** argv) {
 
     // Target creation was the last XML work of the run.
     release_xml_parser();
+
+    // The vok we start may take our check of the catalogue cache for its
+    // own, unless this run changed the catalogue (a new target).
+    std::string token;
+    if (!is_chosen_target_new() && get_catalogue_token(&token) == 0) plat_setenv(VOK_CATALOGUE_TOKEN, token.c_str());
 
     // Our lines must reach the console before the build's own.
     fflush(stdout);

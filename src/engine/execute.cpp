@@ -455,7 +455,10 @@ std::string execute_value_text(const char* value) { return value_text(value); }
 
 std::string execute_value_word(const char* value) { return "\"" + word_text(value) + "\""; }
 
+const char VOK_CATALOGUE_TOKEN[] = "VOK_CATALOGUE_TOKEN";
+
 int execute_all_steps(execute* ex_list, execute_env* env) {
+    plat_unsetenv(VOK_CATALOGUE_TOKEN);
     int number = 0;
     for (execute* ex = ex_list; ex; ex = ex->next) {
         int result = execute_step(ex, env, ++number, ex->next == NULL);

@@ -48,8 +48,12 @@ typedef struct _execute_env {
 // first malformed word. NULL when empty.
 execute_env* parse_execute_env(string_list* arguments);
 void remove_execute_env(execute_env* list);
-// Runs the steps in order; 0, or the first non-zero step result.
+// Runs the steps in order; 0, or the first non-zero step result. No step
+// inherits VOK_CATALOGUE_TOKEN: it is removed from the environment first.
 int execute_all_steps(execute* ex_list, execute_env* env);
+// The variable in which vok_make hands the vok it starts its check of the
+// catalogue cache; meant for that vok alone.
+extern const char VOK_CATALOGUE_TOKEN[];
 // What the program of a binary or shell step receives for a value (the
 // quoted form read as one word), and the value as it goes onto the step's
 // command line, in double quotes: that line splits back into exactly that

@@ -140,7 +140,7 @@ int plat_backoff_wait(plat_backoff* b) {
 
 void plat_dir_files_status(plat_dir* dir, const std::vector<std::string>& names,
                            std::vector<plat_file_status>* out) {
-    out->assign(names.size(), plat_file_status{-1, PLAT_KIND_OTHER, {0, 0, 0}});
+    out->assign(names.size(), plat_file_status{-1, PLAT_KIND_OTHER, {}});
     auto ask = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             plat_file_status& s = (*out)[i];

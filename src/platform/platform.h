@@ -51,6 +51,9 @@ int plat_getenv(const char* name, std::string* value);
 // Sets an environment variable for this process and the programs it starts
 // (an empty value stays set, empty). 0, or -1 on failure.
 int plat_setenv(const char* name, const char* value);
+// Removes an environment variable from this process and the programs it
+// starts. 0, or -1 on failure.
+int plat_unsetenv(const char* name);
 // Whether a program can be started by that name, searched as plat_run
 // searches it when the name holds no separator. 0 with its path in *path
 // (when not NULL); -1 when there is none.
@@ -69,11 +72,12 @@ struct plat_dir_entry {
 
 // What tells one version of a file from another: size, modification time in
 // nanoseconds since 1970, and the file's number on its volume (0 on Windows,
-// where it would take opening the file).
+// where it would take opening the file), and the volume's (0 on Windows).
 struct plat_file_id {
     unsigned long long size;
     long long mtime_ns;
     unsigned long long inode;
+    unsigned long long device;
 };
 
 // An open folder whose entries are listed, asked about and read relative to
@@ -214,6 +218,10 @@ void plat_time_of_day(long* sec, long* usec);
 
 // The id of the running process.
 int plat_process_id(void);
+// The id of the process that started this one and the real path of its
+// program, read while it still waits for us. 0; -1 when the OS does not tell
+// (always on Windows, where a parent's id may already name another process).
+int plat_parent_process(int* pid, std::string* program);
 
 // How plat_replace_file writes.
 enum {

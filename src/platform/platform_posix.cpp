@@ -106,6 +106,8 @@ int plat_setenv(const char* name, const char* value) {
     return name && *name && value && setenv(name, value, 1) == 0 ? 0 : -1;
 }
 
+int plat_unsetenv(const char* name) { return name && *name && unsetenv(name) == 0 ? 0 : -1; }
+
 static bool is_program_file(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -202,6 +204,7 @@ static void fill_file_id(const struct stat& st, plat_file_id* id) {
     id->size = (unsigned long long)st.st_size;
     id->mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     id->inode = (unsigned long long)st.st_ino;
+    id->device = (unsigned long long)st.st_dev;
 }
 
 int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_id* id) {
@@ -445,6 +448,20 @@ int plat_pipe_close(plat_pipe* p) {
 }
 
 int plat_process_id(void) { return (int)getpid(); }
+
+int plat_parent_process(int* pid, std::string* program) {
+    pid_t parent = getppid();
+    char link[64];
+    snprintf(link, sizeof link, "/proc/%ld/exe", (long)parent);
+    char buf[4097];
+    ssize_t n = readlink(link, buf, sizeof buf - 1);
+    // A parent that ended has left us to another process: nothing to tell then.
+    if (n <= 0 || (size_t)n >= sizeof buf - 1 || getppid() != parent) return -1;
+    buf[n] = '\0';
+    *pid = (int)parent;
+    *program = buf;
+    return 0;
+}
 
 namespace {
 

@@ -183,6 +183,14 @@ int plat_setenv(const char* name, const char* value) {
     return SetEnvironmentVariableW(n.c_str(), v.c_str()) ? 0 : -1;
 }
 
+int plat_unsetenv(const char* name) {
+    std::wstring n;
+    if (!name || !*name || !to_wide(name, &n)) return -1;
+    // An empty value removes it from the C runtime's copy; NULL from the OS's block.
+    if (_wputenv_s(n.c_str(), L"") != 0) return -1;
+    return SetEnvironmentVariableW(n.c_str(), NULL) || GetLastError() == ERROR_ENVVAR_NOT_FOUND ? 0 : -1;
+}
+
 int plat_find_program(const char* name, std::string* path) {
     std::wstring w;
     if (!name || !*name || !to_wide(name, &w)) return -1;
@@ -305,6 +313,7 @@ int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_i
         id->size = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
         id->mtime_ns = file_time_ns(data.ftLastWriteTime);
         id->inode = 0;
+        id->device = 0;
     }
     return 0;
 }
@@ -323,6 +332,7 @@ static int read_file_w(const std::wstring& path, std::string* content, plat_file
         id->size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
         id->mtime_ns = file_time_ns(info.ftLastWriteTime);
         id->inode = 0;  // as plat_dir_file_status gives it
+        id->device = 0;
     }
     std::string data;
     char buf[65536];
@@ -648,6 +658,8 @@ int plat_is_writable_dir(const char* path) {
 }
 
 int plat_process_id(void) { return (int)GetCurrentProcessId(); }
+
+int plat_parent_process(int*, std::string*) { return -1; }
 
 namespace {
 

@@ -62,7 +62,7 @@ int open_plugin_folder(const char* plugin_dir, plugin_folder* folder) {
         // A cut path would name another file: such entries are left out.
         if (f.path.size() > PLUGIN_PATH_SIZE - 1) continue;
         f.kind = e.kind;
-        f.id = plat_file_id{0, 0, 0};
+        f.id = plat_file_id{};
         f.unreadable = 0;
         folder->files.push_back(f);
     }

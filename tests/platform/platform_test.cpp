@@ -242,7 +242,7 @@ TEST(Files, ManyStatusQueriesAnswerAsOneQueryEach) {
     ASSERT_EQ(all.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         int kind = -1;
-        plat_file_id id{0, 0, 0};
+        plat_file_id id{};
         int result = plat_dir_file_status(dir, names[i].c_str(), &kind, &id);
         ASSERT_EQ(all[i].result, result) << names[i];
         if (result != 0) continue;
@@ -250,6 +250,7 @@ TEST(Files, ManyStatusQueriesAnswerAsOneQueryEach) {
         EXPECT_EQ(all[i].id.size, id.size) << names[i];
         EXPECT_EQ(all[i].id.mtime_ns, id.mtime_ns) << names[i];
         EXPECT_EQ(all[i].id.inode, id.inode) << names[i];
+        EXPECT_EQ(all[i].id.device, id.device) << names[i];
     }
     EXPECT_EQ(all[700].kind, PLAT_KIND_DIR);
     EXPECT_EQ(all[1000].result, -1);
