@@ -36,9 +36,15 @@ struct Sample {
 };
 
 // Runs argv[0] (a path) in cwd with standard output and error on /dev/null,
-// and waits. Exits the benchmark when the program fails: a figure of a
+// and waits; with env (NAME=value items) as its whole environment when given. Exits the benchmark when the program fails: a figure of a
 // failing run would mean nothing.
-inline Sample run(const std::vector<std::string>& args, const std::string& cwd) {
+inline Sample run(const std::vector<std::string>& args, const std::string& cwd,
+                  const std::vector<std::string>* env = nullptr) {
+    std::vector<char*> envp;
+    if (env) {
+        for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -49,7 +55,7 @@ inline Sample run(const std::vector<std::string>& args, const std::string& cwd) 
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
@@ -107,6 +113,7 @@ struct Contender {
     std::string cwd;
     std::string remove_before;
     std::function<void()> before;
+    std::vector<std::string> env;  // the whole environment when not empty
     Contender(std::vector<std::string> a, std::string c, std::string r = "")
         : args(std::move(a)), cwd(std::move(c)), remove_before(std::move(r)) {}
 };
@@ -121,7 +128,7 @@ inline std::vector<Series> interleave(const std::vector<Contender>& cs, int roun
             fs::remove(c.remove_before, ec);
         }
         if (c.before) c.before();
-        return run(c.args, c.cwd);
+        return run(c.args, c.cwd, c.env.empty() ? nullptr : &c.env);
     };
     std::vector<Series> out(cs.size());
     for (const Contender& c : cs) one(c);
