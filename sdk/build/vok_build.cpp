@@ -236,6 +236,14 @@ std::string command(const std::string& program, const std::vector<std::string>& 
 
 int status_of_run(int status) { return status < 0 ? 127 : status; }
 
+// Runs make, the build's last step; when it succeeded the last line names
+// the output folder.
+int run_make(const std::string& cmdline, const std::string& project, const std::string& out) {
+    int status = status_of_run(plat_run(cmdline.c_str()));
+    if (status == 0) printf("Built: %s/%s\n", project.c_str(), out.c_str());
+    return status;
+}
+
 // Tests that run a device's program by its path (a script, add_test with a
 // path) need the kernel to hand it to qemu: one line when that handler of
 // the qemu-user-binfmt package is not active.
@@ -367,7 +375,7 @@ int main(int argc, char** argv) {
             write_if_changed(record_path, record);
         }
         enter(out, pwd);
-        return status_of_run(plat_run_last(command(t.make, make_words).c_str()));
+        return run_make(command(t.make, make_words), pwd, out);
     }
     if (!cache_options.empty())
         fail("\"" + cache_options[0] + "\" is a CMake cache option, and this project is built with make");
@@ -401,5 +409,5 @@ int main(int argc, char** argv) {
     set("ARCH", t.arch);
     set("APP_ID", appid);
     set("SDK_PATH", sdk);
-    return status_of_run(plat_run_last(command(t.make, make_words).c_str()));
+    return run_make(command(t.make, make_words), pwd, out);
 }

@@ -159,7 +159,7 @@ bool help_as_json(int argc, char** argv, int from) {
 // create (staged in memory, so the action sees it as the real run's vok
 // will), the command it would run, and the steps of the action that command
 // runs, shown by the engine's dry run; nothing is created, written or run.
-int print_dry_run(const char* cmd, const char* target_id) {
+int print_dry_run(const char* cmd, const char* target_id, const char* proj_path, const char* configuration) {
     printf("Dry run: nothing is created, written or run.\n");
     target* t = search_target_id(target_id);
     printf(is_chosen_target_new() ? "Target %s would be created from rootstrap %s and toolchain %s.\n"
@@ -182,6 +182,8 @@ int print_dry_run(const char* cmd, const char* target_id) {
     if (!is_target_action_available(target_id, "make")) vok_error(29, "make", 0);
     int ret = execute_target_action(target_id, "make", arguments);
     if (arguments) remove_string_list(arguments);
+    // The folder the build action names in its "Built:" line.
+    if (ret == 0) printf("Would build into: %s/%s/%s\n", proj_path, configuration, target_id);
     return ret == 0 ? 0 : -1;
 }
 
@@ -337,7 +339,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     // The dry run's engine still reads the catalogues' documents.
-    if (flags[MAKE_DRY_RUN]) return print_dry_run(cmd, ptarget_id);
+    if (flags[MAKE_DRY_RUN]) return print_dry_run(cmd, ptarget_id, pproj_path, build_configuration);
 
     // Target creation was the last XML work of the run.
     release_xml_parser();

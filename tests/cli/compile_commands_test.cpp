@@ -96,6 +96,8 @@ TEST_F(SdkTest, CompileCommandsNeedBear) {
     EXPECT_NE(std::string::npos, r.out.find("  POSIX shell: bear --output " + hello + "/compile_commands.json -- "))
         << r.out;
     EXPECT_FALSE(vt::exists(hello + "/compile_commands.json"));
+    const std::string into = "Would build into: " + out(hello, "Debug", target("armel", "GCC-12", "app")) + "\n";
+    EXPECT_EQ(into, r.out.substr(r.out.size() - std::min(r.out.size(), into.size()))) << r.out;
 
     vt::TempDir empty;
     vt::ScopedEnv path("PATH", empty.path().c_str());

@@ -98,6 +98,10 @@ TEST_F(SdkTest, SecondBuildIsUpToDate) {
     ASSERT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(second.out.find("Target has created"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Nothing to be done"), std::string::npos) << second.out;
+    // The last line of a build names its output folder.
+    const std::string built_line = "Built: " + out(hello, "Debug", "zavri-1.0-host.core_gcc-12-host.app") + "\n";
+    for (const RunResult* r : {&first, &second})
+        EXPECT_EQ(r->out.substr(r->out.size() - std::min(r->out.size(), built_line.size())), built_line) << r->out;
     size_t after = 0;
     for (auto& e : fs::directory_iterator(inst_ + "/plugins")) after += e.is_regular_file();
     EXPECT_EQ(after, plugins);
