@@ -116,8 +116,9 @@ std::string toolchain_text(const target_words& t, const std::vector<std::string>
     text += "set(CMAKE_C_COMPILER " + cmake_quote(t.cc) + ")\n";
     text += "set(CMAKE_CXX_COMPILER " + cmake_quote(t.cxx) + ")\n";
     if (needs_target_option(t)) {
-        text += "set(CMAKE_C_COMPILER_TARGET " + cmake_quote(t.triplet) + ")\n";
-        text += "set(CMAKE_CXX_COMPILER_TARGET " + cmake_quote(t.triplet) + ")\n";
+        // Assembler sources go through the C compiler, which needs the target too.
+        for (const char* lang : {"C", "CXX", "ASM"})
+            text += std::string("set(CMAKE_") + lang + "_COMPILER_TARGET " + cmake_quote(t.triplet) + ")\n";
     }
     if (!launcher.empty()) {
         text += "set(CMAKE_C_COMPILER_LAUNCHER" + cmake_words(launcher) + ")\n";

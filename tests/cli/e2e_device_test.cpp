@@ -3,7 +3,7 @@
 // with LLVM, a make-include application that finds sqlite3 through
 // pkg-config and runs its test rule under the emulator, and libpng's own
 // CMake build, unmodified, against the rootstrap's zlib with its pngtest run
-// under qemu.
+// under qemu, built by GCC for armel and by LLVM for aarch64.
 #include <gtest/gtest.h>
 
 #include "test_util.h"
@@ -117,28 +117,32 @@ TEST_F(SdkTest, PkgConfigFindsTheRootstrapsLibraries) {
     EXPECT_NE(host.out.find("emulator []\n"), std::string::npos) << host.out;
 }
 
-class LibpngBuild : public ThirdPartyTest, public ::testing::WithParamInterface<const char*> {};
+class LibpngBuild : public ThirdPartyTest, public ::testing::WithParamInterface<Device> {};
 
 // libpng's own CMake build finds the rootstrap's zlib (not the host's), and
 // its pngtest passes under qemu. Only the library and pngtest are built;
 // the -D options reach CMake.
 TEST_P(LibpngBuild, FindsTheRootstrapsZlib) {
-    const std::string arch = GetParam();
+    const std::string arch = GetParam().arch, tool = GetParam().tool;
     if (rootstrap_missing(arch)) GTEST_SKIP() << vt::kNoRootstraps;
     std::string src = source("libpng");
     if (src.empty()) GTEST_SKIP() << "no third-party sources: run scripts/third-party";
     std::string proj = copy_project(src, "libpng");
-    RunResult r = vok_make(proj, request(arch, "GCC-12", "sharedLib",
+    RunResult r = vok_make(proj, request(arch, tool, "sharedLib",
                                          {"-c", "Release", "-DPNG_STATIC=OFF", "-DPNG_EXECUTABLES=OFF", "pngtest",
                                           "-j2"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string folder = out(proj, "Release", target(arch, "GCC-12", "sharedLib"));
+    const std::string folder = out(proj, "Release", target(arch, tool, "sharedLib"));
     const std::string cache = vt::read_file(folder + "/CMakeCache.txt");
     const std::string triplet = arch == "armel" ? "arm-linux-gnueabi" : "aarch64-linux-gnu";
     EXPECT_NE(cache.find("ZLIB_LIBRARY_RELEASE:FILEPATH=" + sysroot(arch) + "/usr/lib/" + triplet + "/libz.so\n"),
               std::string::npos)
         << cache;
     EXPECT_NE(cache.find("PNG_STATIC:BOOL=OFF\n"), std::string::npos);
+    EXPECT_NE(r.out.find(tool == "LLVM-14" ? "The C compiler identification is Clang 14"
+                                           : "The C compiler identification is GNU 12"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(vt::read_elf(folder + "/pngtest").machine, machine_of(arch));
     // pngtest writes pngout.png into the working folder.
     RunResult run = vt::run_in(folder, {arch == "armel" ? "qemu-arm" : "qemu-aarch64", "-L", sysroot(arch),
@@ -148,8 +152,8 @@ TEST_P(LibpngBuild, FindsTheRootstrapsZlib) {
     EXPECT_NE(run.out.find("libpng passes test"), std::string::npos) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sdk, LibpngBuild, ::testing::Values("armel", "aarch64"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Sdk, LibpngBuild, ::testing::Values(Device{"armel", "GCC-12"}, Device{"aarch64", "LLVM-14"}),
+                         device_name);
 
 }  // namespace
 
