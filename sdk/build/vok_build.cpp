@@ -15,9 +15,9 @@
 // C++ compiler, archiver, ranlib, strip, make and cmake; the toolchain's
 // architecture, name, cross prefix and project type key; the target id; the
 // rootstrap's sysroot, link flags, system name, system processor and
-// emulator; the toolchain's target triplet. A missing tag gives an empty word, so these always stand in
-// their places; an argument the action lacks gives no word at all, so the
-// count is checked.
+// emulator; the toolchain's target triplet. A missing tag gives an empty
+// word, so these always stand in their places; an argument the action lacks
+// gives no word at all, so the count is checked.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -328,11 +328,12 @@ int main(int argc, char** argv) {
         (w.size() > 2 && (w.compare(0, 2, "-D") == 0 || w.compare(0, 2, "-U") == 0) ? cache_options : make_words)
             .push_back(w);
 
-    int sysroot_is_dir = 0;
-    if (is_device(t) && (plat_stat(t.sysroot.c_str(), &sysroot_is_dir) != 0 || !sysroot_is_dir))
-        fprintf(stderr, "%s: warning: the rootstrap's sysroot %s is missing: the device's libraries cannot be found\n",
-                kName, t.sysroot.c_str());
     if (is_device(t)) {
+        int is_dir = 0;
+        if (plat_stat(t.sysroot.c_str(), &is_dir) != 0 || !is_dir)
+            fprintf(stderr,
+                    "%s: warning: the rootstrap's sysroot %s is missing: the device's libraries cannot be found\n",
+                    kName, t.sysroot.c_str());
         // The device's libraries and their pkg-config files, never the
         // host's; qemu, run by the emulator word or by a binfmt handler,
         // finds the device's shared libraries in the sysroot.

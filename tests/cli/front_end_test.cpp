@@ -272,7 +272,8 @@ TEST(CompileDatabase, DropsTheConfigureChecksOnly) {
         EXPECT_EQ(0, drop_configure_entries(db.c_str(), &why)) << why << c.in;
         EXPECT_EQ(c.out, vt::read_file(db)) << c.in;
     }
-    for (const std::string bad : {"{}", "[{\"directory\": \"/p/CMakeFiles\"", "[{\"directory\": \"/p\"}, 3]", "[{\"a\"}]"}) {
+    for (const std::string bad :
+         {"{}", "[{\"directory\": \"/p/CMakeFiles\"", "[{\"directory\": \"/p\"}, 3]", "[{\"a\"}]"}) {
         vt::write_file(db, bad);
         std::string why;
         EXPECT_EQ(-1, drop_configure_entries(db.c_str(), &why)) << bad;
