@@ -377,12 +377,14 @@ TEST_F(SdkTest, ActionSplitsOptionsByTheCommandLineRules) {
     }
 }
 
-// A CMake project: a C++ program on a C library, and a second program.
+// A CMake project: a C++ program on a C library, a second program, and a
+// test declared with its target.
 const std::vector<std::pair<std::string, std::string>> kCMakeProject = {
     {"CMakeLists.txt",
-     "cmake_minimum_required(VERSION 3.16)\nproject(shapes C CXX)\n"
+     "cmake_minimum_required(VERSION 3.16)\nproject(shapes C CXX)\nenable_testing()\n"
      "add_library(area STATIC area.c)\nadd_executable(shapes main.cpp)\n"
-     "target_link_libraries(shapes area)\nadd_executable(other other.c)\n"},
+     "target_link_libraries(shapes area)\nadd_executable(other other.c)\n"
+     "add_test(NAME area COMMAND shapes)\nset_tests_properties(area PROPERTIES PASS_REGULAR_EXPRESSION \"area 9\")\n"},
     {"area.c", "double square_area(double side) { return side * side; }\n"},
     {"main.cpp",
      "#include <iostream>\nextern \"C\" double square_area(double side);\n"
@@ -419,6 +421,12 @@ TEST_F(SdkTest, CMakeProjectBuildsForEachTarget) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("Configuring"), std::string::npos) << r.out;
     EXPECT_EQ(mtime(armel + "/shapes"), built);
+
+    // The test declared with its target runs under the emulator, which
+    // finds the device's libraries in the rootstrap.
+    r = vok_make(proj, request("armel", "GCC-12", "app", {"test"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("100% tests passed, 0 tests failed out of 1"), std::string::npos) << r.out;
 }
 
 // A configure that fails is run again by every later build until it
