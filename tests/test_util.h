@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,10 +13,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #ifdef _WIN32  // the C runtime's names for environment and descriptor calls
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -234,6 +237,29 @@ inline std::string after_command_processor(const std::string& line) {
         out += line[i];
     }
     return out;
+}
+
+// Waits until every file in dir is old enough for the catalogue cache to take
+// it in: changed more than a second ago (two when its times are whole
+// seconds). A test can set a modification time back but not a change time,
+// so this waits out the real one. Nothing to wait for on Windows, whose
+// change times start-up does not read.
+inline void wait_until_settled(const std::string& dir) {
+#ifndef _WIN32
+    long long until_ns = 0;
+    for (const auto& e : fs::directory_iterator(u8(dir))) {
+        struct stat st;
+        if (stat(e.path().c_str(), &st) != 0) continue;
+        for (const struct timespec& t : {st.st_mtim, st.st_ctim}) {
+            long long ns = t.tv_sec * 1000000000LL + t.tv_nsec;
+            until_ns = std::max(until_ns, ns + (t.tv_nsec ? 1100000000LL : 2100000000LL));
+        }
+    }
+    std::this_thread::sleep_until(std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(until_ns))));
+#else
+    (void)dir;
+#endif
 }
 
 }  // namespace vt

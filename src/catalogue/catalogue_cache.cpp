@@ -21,7 +21,7 @@ namespace {
 
 const char MAGIC[8] = {'V', 'O', 'K', 'C', 'A', 'T', 'L', 'G'};
 // Raised whenever the payload changes shape, so that an older cache reads as foreign.
-const uint32_t FORMAT_VERSION = 1;
+const uint32_t FORMAT_VERSION = 2;
 const uint32_t BYTE_ORDER_MARK = 0x01020304;
 const uint32_t NO_TEXT = 0xffffffffu;
 const size_t HEADER_SIZE = sizeof MAGIC + 4 + 4 + 8 + 8;
@@ -368,6 +368,7 @@ std::string finish_catalogue_cache(catalogue_cache_writer* cw, const std::vector
             payload.u32(static_cast<uint32_t>(f.kind));
             payload.u64(f.id.size);
             payload.u64(static_cast<uint64_t>(f.id.mtime_ns));
+            payload.u64(static_cast<uint64_t>(f.id.ctime_ns));
             payload.u64(f.id.inode);
         }
     }
@@ -436,6 +437,7 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
             kinds[i] = static_cast<int>(r.u32());
             ids[i].size = r.u64();
             ids[i].mtime_ns = static_cast<long long>(r.u64());
+            ids[i].ctime_ns = static_cast<long long>(r.u64());
             ids[i].inode = r.u64();
             if (!r.ok) return -1;
         }
@@ -449,7 +451,7 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
             const plat_file_id& now = status[i].id;
             if (kind != kinds[i]) return -1;
             if (kind == PLAT_KIND_FILE && (now.size != ids[i].size || now.mtime_ns != ids[i].mtime_ns ||
-                                           now.inode != ids[i].inode))
+                                           now.ctime_ns != ids[i].ctime_ns || now.inode != ids[i].inode))
                 return -1;
         }
     }

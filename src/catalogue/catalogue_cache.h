@@ -6,7 +6,7 @@
 // Layout: a header (magic, format version, byte-order mark, payload length,
 // 64-bit checksum of the payload), then the payload: the plugin folders
 // (the installation's, then the user's when there is one), each with its files
-// (name, kind, size, modification time in ns, file number), a table
+// (name, kind, size, modification and change times in ns, file number), a table
 // of the distinct texts (32-bit length and bytes), the registered descriptors
 // (folder and file index, point), and the rootstrap, toolchain and target records field
 // by field, each text as its number in the table (all ones for none).
@@ -50,8 +50,8 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 
 // Reads data into *out when it is a whole cache of this format for these
 // folders (their paths) whose files are exactly theirs now (names in order,
-// then one status query each: kind, size, modification time and file
-// number). 0; -1 when the cache is corrupt, cut, foreign or stale, and then
+// then one status query each: kind, size, modification and change times
+// and file number). 0; -1 when the cache is corrupt, cut, foreign or stale, and then
 // *out is left empty. The toolchains' tools and actions are read when first
 // asked for (toolchain_tools, toolchain_actions), from the bytes, kept until
 // release_catalogue_cache_data.

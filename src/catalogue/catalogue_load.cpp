@@ -31,9 +31,7 @@ char cache_path[VOK_PATH_SIZE];
 bool cache_checked = false;
 plat_file_id checked_cache;
 
-// A descriptor changed this recently may still be being written, or change
-// again within the file system's time resolution with the same size.
-const long long RECENT_NS = 2000000000LL;
+const long long SECOND_NS = 1000000000LL;
 
 bool cache_enabled() {
     // Set to anything but "" or "0", it turns the cache off.
@@ -45,6 +43,17 @@ long long now_ns() {
     long sec = 0, usec = 0;
     plat_time_of_day(&sec, &usec);
     return static_cast<long long>(sec) * 1000000000LL + static_cast<long long>(usec) * 1000LL;
+}
+
+// A descriptor is racy while a change made after it was read could leave its
+// size and times as they were: while its modification or change time is not
+// older than the start of the load by the file system's granularity. Times in
+// whole seconds come from a coarse file system (FAT keeps 2 s); otherwise a
+// second covers the lag of the kernel's coarse file clock behind ours. One
+// that is still being written is racy too.
+bool is_racy(long long t, long long start) {
+    long long grain = t % SECOND_NS == 0 ? 2 * SECOND_NS : SECOND_NS;
+    return t > start - grain;
 }
 
 // The cache replaces the old one whole, so that a reader sees the old cache
@@ -65,6 +74,7 @@ void write_cache(const std::string& folder, const char* path, const std::string&
 // the rootstraps and toolchains are complete, as initialize_target_mgt would.
 // Adds what it makes to cache (when not NULL); returns whether it may be cached.
 bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue_cache_writer* cache) {
+    long long start = now_ns();
     int messages = plugin_parse_messages();
     int reports = vok_error_reports();
     bool cacheable = true;
@@ -108,10 +118,10 @@ bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue
         add_target_to_catalogue(t);
     }
     if (plugin_parse_messages() != messages || vok_error_reports() != reports) cacheable = false;
-    long long recent = now_ns() - RECENT_NS;
     for (const plugin_folder* folder : folders)
         for (const plugin_file& f : folder->files)
-            if (f.kind == PLAT_KIND_FILE && f.id.mtime_ns >= recent) cacheable = false;
+            if (f.kind == PLAT_KIND_FILE && (is_racy(f.id.mtime_ns, start) || is_racy(f.id.ctime_ns, start)))
+                cacheable = false;
     return cacheable;
 }
 

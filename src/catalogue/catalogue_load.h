@@ -10,9 +10,10 @@
 //   built from the descriptors and the cache written anew, atomically (in
 //   the user's own tmp/ when the installation is shared and read-only). A
 //   start-up that printed anything (a descriptor that does not parse, a
-//   warning of a loader), read a file it could not, or saw a descriptor
-//   changed in the last seconds writes none, so that the next one prints the
-//   same and never trusts a file still being written. A folder that cannot
+//   warning of a loader), read a file it could not, or saw a racy
+//   descriptor (modified or changed less than a second before, two for a file
+//   system that keeps whole seconds) writes none, so that the next one prints
+//   the same and never trusts a file that could change unseen. A folder that cannot
 //   be written means no cache. VOK_NO_CATALOGUE_CACHE (set, not empty)
 //   turns the cache off.
 #ifndef CATALOGUE_LOAD_H

@@ -70,12 +70,16 @@ struct plat_dir_entry {
     int kind;
 };
 
-// What tells one version of a file from another: size, modification time in
-// nanoseconds since 1970, and the file's number on its volume (0 on Windows,
-// where it would take opening the file), and the volume's (0 on Windows).
+// What tells one version of a file from another: size, modification time and
+// status-change time in nanoseconds since 1970, the file's number on its
+// volume and the volume's. The change time is the one no user can set back:
+// any write, chmod, rename or new file made in its place moves it on. On
+// Windows the change time and both numbers are 0, since they would take
+// opening the file.
 struct plat_file_id {
     unsigned long long size;
     long long mtime_ns;
+    long long ctime_ns;
     unsigned long long inode;
     unsigned long long device;
 };

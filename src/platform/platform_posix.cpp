@@ -203,6 +203,7 @@ static void fill_file_id(const struct stat& st, plat_file_id* id) {
     if (!id) return;
     id->size = (unsigned long long)st.st_size;
     id->mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    id->ctime_ns = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
     id->inode = (unsigned long long)st.st_ino;
     id->device = (unsigned long long)st.st_dev;
 }

@@ -312,6 +312,7 @@ int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_i
     if (id) {
         id->size = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
         id->mtime_ns = file_time_ns(data.ftLastWriteTime);
+        id->ctime_ns = 0;
         id->inode = 0;
         id->device = 0;
     }
@@ -331,7 +332,8 @@ static int read_file_w(const std::wstring& path, std::string* content, plat_file
     if (id) {
         id->size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
         id->mtime_ns = file_time_ns(info.ftLastWriteTime);
-        id->inode = 0;  // as plat_dir_file_status gives it
+        id->ctime_ns = 0;  // as plat_dir_file_status gives them
+        id->inode = 0;
         id->device = 0;
     }
     std::string data;

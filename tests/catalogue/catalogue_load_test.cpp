@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "catalogue/catalogue_load.h"
 #include "catalogue_fixture.h"
+#include "fixture.h"
 #include "engine/execute.h"
 #include "engine/execute_input.h"
 #include "engine/toolchain_action.h"
@@ -70,10 +76,13 @@ std::string dump() {
     return d;
 }
 
-// A file's time moved into the past: start-up trusts no descriptor changed in
-// the last seconds, and the tests must not wait for them to age.
+// A file's modification time moved into the past, to a whole second as a
+// copy that keeps whole seconds leaves it. Start-up trusts no descriptor
+// changed in the last second, and its change time still has to age
+// (vt::wait_until_settled).
 void age(const std::string& path, int hours = 1) {
-    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+    auto t = fs::file_time_type::clock::now() - std::chrono::hours(hours);
+    fs::last_write_time(path, std::chrono::floor<std::chrono::seconds>(t));
 }
 
 class CatalogueLoad : public vt::CatalogueTest {
@@ -107,6 +116,7 @@ protected:
         fs::create_directories(plugin_file("folder.xml"));
         for (const auto& e : fs::directory_iterator(plugin_dir))
             if (!e.is_directory()) age(e.path().string());  // Windows sets no folder's time
+        vt::wait_until_settled(plugin_dir);
     }
 
     // One start-up and its dump, torn down again.
@@ -152,6 +162,7 @@ TEST_F(CatalogueLoad, ADescriptorBiggerThanTheParseBlockLoadsTheSame) {
                                          std::string(3 << 20, 'x') + "</script>" + inputs +
                                          "</execute></action></toolchain>"));
     age(plugin_file("t0-big.xml"));
+    vt::wait_until_settled(plugin_dir);
     const std::string want = step_by_step();
     ASSERT_NE(want.find("word-39999"), std::string::npos);
     ASSERT_NE(want.find("rootstrap \"r1\""), std::string::npos);
@@ -159,34 +170,49 @@ TEST_F(CatalogueLoad, ADescriptorBiggerThanTheParseBlockLoadsTheSame) {
     EXPECT_EQ(start_up(), want) << "warm";
 }
 
+// Each change a start-up after it must see, from a cache of the state before:
+// the listing, the size, the times, the file number; a same-size edit whose
+// modification time was put back shows in the change time, which no user can
+// set back.
 TEST_F(CatalogueLoad, TheCacheIsTrustedOnlyWhileEveryFileIsAsItWas) {
     const std::string r2 = plugin_file("r2.xml");
     const std::string old_text = vt::read_file(r2);
     std::string same_size = old_text;
     same_size.replace(same_size.find("r2\""), 3, "r9\"");
+    // In place, as an editor or sync tool that keeps times (or touch -r) does.
     auto rewrite_keeping_time = [&](const std::string& text) {
         auto t = fs::last_write_time(r2);
         vt::write_file(r2, text);
         fs::last_write_time(r2, t);
     };
-    start_up();
-    ASSERT_TRUE(vt::exists(cache));
-    // Same size, time and file: the cache answers, so the old id shows.
-    rewrite_keeping_time(same_size);
-    EXPECT_NE(start_up().find("rootstrap \"r2\""), std::string::npos) << "the cache was not used";
-
     struct Change {
         const char* what;
         std::function<void()> make;
     } changes[] = {
+        {"same size, time put back", [&] { rewrite_keeping_time(same_size); }},
         {"time", [&] { rewrite_keeping_time(same_size); age(r2, 2); }},
         {"size", [&] { rewrite_keeping_time(vt::rootstrap_xml("<rootstrap id=\"r9\" name=\"longer\"/>")); }},
+        {"removed and made again with the same size and time", [&] {
+             auto t = fs::last_write_time(r2);
+             fs::remove(r2);  // the file system may well give the new file the same number
+             vt::write_file(r2, same_size);
+             fs::last_write_time(r2, t);
+         }},
 #ifndef _WIN32  // the file number, which takes opening the file on Windows, is compared on POSIX only
         {"file replaced", [&] {
              const std::string other = plugin_file("elsewhere");
              vt::write_file(other, same_size);
              fs::last_write_time(other, fs::last_write_time(r2));
              fs::rename(other, r2);
+         }},
+        {"an archive of an update unpacked with its times", [&] {
+             vt::TempDir scratch;
+             vt::write_file(scratch.sub("r2.xml"), same_size);
+             fs::last_write_time(scratch.sub("r2.xml"), fs::last_write_time(r2));
+             const std::string tar = scratch.sub("update.tar");
+             ASSERT_EQ(vt::run_in(scratch.path(), {"tar", "-cf", tar, "r2.xml"}).status, 0);
+             ASSERT_EQ(vt::run_in(plugin_dir, {"tar", "-xf", tar}).status, 0);
+             ASSERT_EQ(vt::read_file(r2), same_size);
          }},
 #endif
         {"file added", [&] { put("r8.xml", vt::rootstrap_xml("<rootstrap id=\"r8\"/>")); age(plugin_file("r8.xml")); }},
@@ -199,12 +225,71 @@ TEST_F(CatalogueLoad, TheCacheIsTrustedOnlyWhileEveryFileIsAsItWas) {
     for (const Change& c : changes) {
         vt::write_file(r2, old_text);
         age(r2);
-        start_up();  // a cache of this state
+        fs::remove(plugin_file("r8.xml"));
+        vt::wait_until_settled(plugin_dir);
+        const std::string before = step_by_step();
+        fs::remove(cache);
+        EXPECT_EQ(start_up(), before) << c.what << ": cold";
+        ASSERT_TRUE(vt::exists(cache)) << c.what;
+        EXPECT_EQ(start_up(), before) << c.what << ": warm";
         c.make();
         const std::string now = step_by_step();
+        ASSERT_NE(now, before) << c.what;
         EXPECT_EQ(start_up(), now) << c.what;
     }
 }
+
+#ifndef _WIN32
+// A file system that keeps whole seconds (ext2 with small inodes, loop-mounted)
+// gives an edit in the same second the same times: a start-up writes no cache
+// while a descriptor is that fresh, and one written later sees the edit in the
+// change time.
+TEST_F(CatalogueLoad, OnAFileSystemOfWholeSecondsAnEditInTheSameSecondIsSeen) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system image takes root";
+    vt::TempDir scratch;
+    const std::string image = scratch.sub("fs.img"), mount_point = scratch.sub("mnt");
+    fs::create_directories(mount_point);
+    { std::ofstream(image).close(); }
+    fs::resize_file(image, 4 << 20);
+    vt::RunResult made = vt::run_in(scratch.path(), {"mkfs.ext2", "-q", "-F", "-I", "128", image}, true);
+    if (made.status != 0) GTEST_SKIP() << "no ext2 image could be made: " << made.out;
+    vt::RunResult mounted = vt::run_in(scratch.path(), {"mount", "-o", "loop", image, mount_point}, true);
+    if (mounted.status != 0) GTEST_SKIP() << "the image could not be mounted: " << mounted.out;
+    struct Unmount {
+        std::string at;
+        ~Unmount() { vt::run_in("/", {"umount", at}, true); }
+    } unmount{mount_point};
+
+    std::string plugins = mount_point + "/plugins";
+    fs::create_directories(plugins);
+    const std::string file = plugins + "/r5.xml";
+    auto load = [&] {
+        initialize_catalogues(plugins.data(), NULL);
+        rootstrap* r = get_rootstrap_catalogue();
+        std::string id = r && r->id ? r->id : "none";
+        vt::unload_catalogues();
+        return id;
+    };
+    auto edit_keeping_time = [&](const char* id) {
+        auto t = fs::last_write_time(file);
+        vt::write_file(file, vt::rootstrap_xml(std::string("<rootstrap id=\"") + id + "\"/>"));
+        fs::last_write_time(file, t);
+    };
+    vt::write_file(file, vt::rootstrap_xml("<rootstrap id=\"r5\"/>"));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    ASSERT_EQ(st.st_ctim.tv_nsec, 0) << "the image keeps finer times than whole seconds";
+    age(file);
+    EXPECT_EQ(load(), "r5");
+    edit_keeping_time("r6");  // most likely within the second of its change time
+    EXPECT_EQ(load(), "r6") << "a racy descriptor was cached";
+    vt::wait_until_settled(plugins);
+    EXPECT_EQ(load(), "r6");
+    ASSERT_TRUE(vt::exists(cache));
+    edit_keeping_time("r7");
+    EXPECT_EQ(load(), "r7");
+}
+#endif
 
 TEST_F(CatalogueLoad, ACorruptCutOrForeignCacheIsIgnoredAndReplaced) {
     const std::string want = step_by_step();
@@ -249,21 +334,38 @@ TEST_F(CatalogueLoad, NoCacheIsWrittenForAStartUpThatPrintedOrSawFreshFiles) {
     struct Case {
         const char* what;
         std::function<void()> make;
+        bool fresh = false;
     } cases[] = {
-        {"a descriptor that does not parse", [&] { put("bad.xml", "<extension point=\"p\">"); age(plugin_file("bad.xml")); }},
+        {"a descriptor that does not parse", [&] {
+             put("bad.xml", "<extension point=\"p\">");
+             age(plugin_file("bad.xml"));
+             vt::wait_until_settled(plugin_dir);
+         }},
         {"a loader's warning", [&] {
              put("t3.xml", vt::toolchain_xml("<toolchain id=\"t3\"><action/></toolchain>"));
              age(plugin_file("t3.xml"));
+             vt::wait_until_settled(plugin_dir);
          }},
-        {"a descriptor changed a moment ago", [&] { put("r3.xml", vt::rootstrap_xml("<rootstrap id=\"r3\"/>")); }},
+        {"a descriptor changed a moment ago", [&] { put("r3.xml", vt::rootstrap_xml("<rootstrap id=\"r3\"/>")); },
+         true},
+        {"a descriptor changed a moment ago, its time put back", [&] {
+             put("r3.xml", vt::rootstrap_xml("<rootstrap id=\"r3\"/>"));
+             age(plugin_file("r3.xml"));
+         }, true},
     };
     for (const Case& c : cases) {
+        fs::remove(cache);
+        auto made = std::chrono::steady_clock::now();
         c.make();
         testing::internal::CaptureStderr();
         std::string first = printed([&] { initialize_catalogues(plugin_dir.data(), get_user_plugin_dir()); });
         std::string first_err = testing::internal::GetCapturedStderr();
         vt::unload_catalogues();
-        EXPECT_FALSE(vt::exists(cache)) << c.what;
+        // A fresh descriptor is a second old at most once a start-up took that long to begin.
+        if (!c.fresh || std::chrono::steady_clock::now() - made < std::chrono::milliseconds(900))
+            EXPECT_FALSE(vt::exists(cache)) << c.what;
+        else
+            std::printf("%s: the start-up came too late to tell\n", c.what);
         testing::internal::CaptureStderr();
         std::string again = printed([&] { initialize_catalogues(plugin_dir.data(), get_user_plugin_dir()); });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), first_err) << c.what;

@@ -52,6 +52,7 @@ protected:
         // Start-up caches no descriptor changed in the last seconds.
         for (const auto& e : fs::directory_iterator(inst.plugin_dir()))
             fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+        vt::wait_until_settled(inst.plugin_dir());
         debug = inst.add_project("app", vt::manifest_xml("org.example.app"));
     }
 
@@ -245,5 +246,22 @@ TEST_F(CatalogueCacheCommands, VokMakeHandsItsVokATokenThatNoStepInherits) {
     EXPECT_EQ(token_seen(), "none");
 }
 #endif
+
+// A same-size edit in place whose time is put back (touch -r, a sync tool)
+// leaves size, time and file number as they were: the warm cache must not
+// answer with the old tool path.
+TEST_F(CatalogueCacheCommands, AnEditWhoseTimeWasPutBackIsSeen) {
+    const std::string file = inst.plugin_dir() + "/t1.xml";
+    round(true);
+    ASSERT_TRUE(vt::exists(cache()));
+    std::string text = vt::read_file(file);
+    text.replace(text.find("/opt/gcc/cc"), 11, "/opt/gnu/cc");
+    const auto t = fs::last_write_time(file);
+    vt::write_file(file, text);
+    fs::last_write_time(file, t);
+    vt::RunResult r = vt::run_in(inst.root(), {inst.bin("vok"), "show", "tool", "t1", "--json"});
+    EXPECT_NE(r.out.find("/opt/gnu/cc"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("/opt/gcc/cc"), std::string::npos) << r.out;
+}
 
 }  // namespace

@@ -249,6 +249,7 @@ TEST(Files, ManyStatusQueriesAnswerAsOneQueryEach) {
         EXPECT_EQ(all[i].kind, kind) << names[i];
         EXPECT_EQ(all[i].id.size, id.size) << names[i];
         EXPECT_EQ(all[i].id.mtime_ns, id.mtime_ns) << names[i];
+        EXPECT_EQ(all[i].id.ctime_ns, id.ctime_ns) << names[i];
         EXPECT_EQ(all[i].id.inode, id.inode) << names[i];
         EXPECT_EQ(all[i].id.device, id.device) << names[i];
     }
