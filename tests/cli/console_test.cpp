@@ -143,6 +143,7 @@ TEST_F(Console, NoFailureLooksLikeSuccess) {
 
 TEST_F(Console, CatalogueCacheOffOnlyWhenAskedFor) {
     const std::string cache = (fs::path(inst.install_dir()) / "tmp" / "catalogue.cache").string();
+    vt::wait_until_settled(inst.plugin_dir());  // descriptors changed a moment ago are not cached
     for (const char* value : {"", "0", "1", "yes"}) {
         SCOPED_TRACE(value);
         fs::remove(cache);
