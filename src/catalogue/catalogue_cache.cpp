@@ -301,7 +301,7 @@ void read_records(reader& r, kept_cache* kept, catalogue_cache_content* out) {
 // A folder's files as the cache holds them, in place of a listing.
 bool take_folder_files(reader& r, plugin_folder* folder) {
     folder->files.clear();
-    for (uint32_t n = r.count(4 + 4 + 8 + 8 + 8); n > 0 && r.ok; --n) {
+    for (uint32_t n = r.count(4 + 4 + 8 + 8 + 8 + 8); n > 0 && r.ok; --n) {
         plugin_file f;
         uint32_t len = r.u32();
         if (!r.ok || static_cast<size_t>(r.end - r.p) < len) return r.ok = false;
@@ -311,6 +311,7 @@ bool take_folder_files(reader& r, plugin_folder* folder) {
         f.kind = static_cast<int>(r.u32());
         f.id.size = r.u64();
         f.id.mtime_ns = static_cast<long long>(r.u64());
+        f.id.ctime_ns = static_cast<long long>(r.u64());
         f.id.inode = r.u64();
         f.id.device = 0;
         f.unreadable = 0;
