@@ -566,6 +566,7 @@ TEST_F(VokMake, HelpEndsTheReadingAndListsTheCatalogue) {
 
 TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
     const std::string manifest = proj() + "/zavri-manifest.xml";
+    const std::string shown = vt::fs::path(manifest).make_preferred().string();  // as the command prints it
     struct Case {
         const char* what;
         std::string manifest;  // empty: no manifest file
@@ -575,7 +576,7 @@ TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
     };
     const Words LIB{"-v", "2.4", "-a", "armel", "-t", "GCC-4.9", "-p", "sharedLib"};
     const std::string unreadable = "Error: Error is occurred while getting ID from zavri-manifest.xml file: " +
-                                   manifest + "\n";
+                                   shown + "\n";
     const Case cases[] = {
         {"ui application", vt::manifest_xml("org.example.app"), PLATFORM_APP, "org.example.app", ""},
         {"service application when the ui one has none",
@@ -589,7 +590,7 @@ TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
         {"truncated manifest", "<manifest><ui-application appid=\"x\">", PLATFORM_APP, "-", unreadable},
         {"not XML", "appid=x\n", PLATFORM_APP, "-", unreadable},
         {"no appid", "<manifest><ui-application/></manifest>", PLATFORM_APP, "-",
-         "Error: " + manifest +
+         "Error: " + shown +
              " declares no application id: no ui-application or service-application element has an appid "
              "attribute.\n"},
         {"a library reads no manifest", "<manifest><ui-application", LIB, "", "PLATFORM_VER"},
@@ -603,7 +604,7 @@ TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
         RunResult r = run(c.request);
         EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
         if (c.app_id == "-") {
-            EXPECT_EQ(r.status, -1 & 0xff) << r.out;
+            EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status << r.out;
             EXPECT_EQ(r.out, c.line);
             EXPECT_TRUE(recorded().empty());
             EXPECT_FALSE(vt::exists(inst.plugin_file(APP_TARGET)));
