@@ -107,7 +107,9 @@ TEST_F(SdkTest, PkgConfigFindsTheRootstrapsLibraries) {
                   machine_of(arch));
         // Without the kernel's handler for the device's programs, the test
         // goal says once that programs run by path cannot run.
-        const bool handler = vt::read_file("/proc/sys/fs/binfmt_misc/" + emulator).rfind("enabled", 0) == 0;
+        const std::string binfmt = "/proc/sys/fs/binfmt_misc/";
+        const bool handler = vt::read_file(binfmt + "status").rfind("enabled", 0) == 0 &&
+                             vt::read_file(binfmt + emulator).rfind("enabled", 0) == 0;
         EXPECT_EQ(r.out.find("note: the binfmt handler " + emulator + " is not active") != std::string::npos,
                   !handler)
             << r.out;
