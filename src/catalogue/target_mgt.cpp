@@ -295,6 +295,30 @@ static std::string describe_descriptor(plugin* p) {
     return std::string("a descriptor of extension point \"") + p->extension_id + "\"";
 }
 
+// Why the descriptor p in <target_id>.xml is not the target of this pair:
+// the first attribute that is missing or names something else.
+static std::string why_not_usable(plugin* p, const char* target_id, const char* rootstrap_id,
+                                  const char* toolchain_id) {
+    plugin_tag* tag = get_plugin_tag(p, "target");
+    if (!tag) return "which holds no target element";
+    static const char* const attrs[] = {"id", "name", "rootstrapId", "toolchainId"};
+    const char* wanted[] = {target_id, NULL, rootstrap_id, toolchain_id};
+    std::string why;
+    for (int i = 0; i < 4 && why.empty(); ++i) {
+        char* value = get_plugin_tag_attribute(tag, attrs[i]);
+        if (!value)
+            why = std::string("which cannot be used: its attribute ") + attrs[i] + " is missing";
+        else if (i == 2 && !is_rootstrap_available(value))
+            why = std::string("which cannot be used: its rootstrap \"") + value + "\" (rootstrapId) is not in this SDK";
+        else if (i == 3 && !is_toolchain_available(value))
+            why = std::string("which cannot be used: its toolchain \"") + value + "\" (toolchainId) is not in this SDK";
+        else if (wanted[i] && strcmp(value, wanted[i]) != 0)
+            why = std::string("whose ") + attrs[i] + " is \"" + value + "\", not \"" + wanted[i] + "\"";
+        free(value);
+    }
+    return why.empty() ? "which cannot be used" : why;
+}
+
 // The file <id>.xml exists: it is the target asked for (registered now,
 // since another process made it after this one loaded the catalogue), or it
 // is something else, which is never written over. 0 or -1.
@@ -313,7 +337,15 @@ static int adopt_existing_target(const char* path, const char* target_id, const 
         return 0;
     }
     create_target_error = std::string("Target \"") + target_id + "\" is not created: " + path + " holds " +
-                          describe_descriptor(p) + ".";
+                          describe_descriptor(p);
+    // Another kind of descriptor is the SDK's own: only a target's file or
+    // one that does not read is for the user to mend.
+    const bool target_file = p && strcmp(p->extension_id, "targetDefinition") == 0;
+    if (target_file) create_target_error += ", " + why_not_usable(p, target_id, rootstrap_id, toolchain_id);
+    create_target_error += ".";
+    if (target_file || !p)
+        create_target_error += "\nRemove that file or mend it, then build again (it is no target of the catalogue, "
+                               "so vok remove does not take it).";
     remove_target(t);
     remove_plugin(p);
     return -1;

@@ -15,6 +15,7 @@
 #include "catalogue/toolchain.h"
 #include "cli/combinations.h"
 #include "cli/console.h"
+#include "cli/inspection.h"
 #include "cli/resolution.h"
 #include "cli/suggestion.h"
 #include "config/layout.h"
@@ -288,6 +289,26 @@ void print_sdk_section(void) {
         if (print_example(*it, true, t->str)) break;
     }
     remove_combination_list(combos);
+}
+
+void explain_no_project(const char* pwd, const char* proj_path) {
+    std::string files;
+    for (const char* const* f = project_files; *f; ++f) files += std::string(files.empty() ? "" : f[1] ? ", " : " or ") + *f;
+    if (is_file_system_root(proj_path))
+        printf("Error: %s is the root of the file system, not a project: vok_make takes the parent of the working "
+               "folder for the project.\n",
+               proj_path);
+    else
+        printf("Error: %s is not a project: it holds no %s (vok_make takes the parent of the working folder for the "
+               "project).\n",
+               proj_path, files.c_str());
+    if (holds_project_file(pwd))
+        printf("The working folder %s holds the project: run vok_make from a folder inside it, such as Debug.\n", pwd);
+    printf("A project starts with a Makefile that ends in the SDK's make include, such as:\n"
+           "    NAME := hello\n"
+           "    SOURCES := $(wildcard src/*.c)\n"
+           "    include $(VOK_MK)\n"
+           "or with a CMakeLists.txt; vok_make runs from a folder inside the project, such as Debug.\n");
 }
 
 void print_project_root_hint(const char* pwd, const char* proj_path) {

@@ -29,6 +29,9 @@ int check_build_configuration(const char* configuration, const char* toolchain_i
 // commands built from it that work as printed.
 void print_sdk_section(void);
 
+// Why proj_path (the parent of pwd) is no project, and how one starts.
+void explain_no_project(const char* pwd, const char* proj_path);
+
 // "Info:" hint when the working folder holds the project's manifest and
 // proj_path (its parent, taken as the project) does not: vok_make was run
 // from the project folder itself.

@@ -153,3 +153,20 @@ void init_build_data(FILE* fin, char* ver, char* arch, char* tool_field, char* t
         }
     }
 }
+
+const char* const project_files[] = {"zavri-manifest.xml", "Makefile", "GNUmakefile", "makefile", "CMakeLists.txt",
+                                     NULL};
+
+int holds_project_file(const char* folder) {
+    for (const char* const* f = project_files; *f; ++f)
+        if (does_exist(std::string(folder) + "/" + *f)) return 1;
+    return 0;
+}
+
+int is_file_system_root(const char* folder) {
+    return normalise_path_text((std::string(folder) + "/..").c_str(), "") == normalise_path_text(folder, "");
+}
+
+int is_project_folder(const char* proj_path) {
+    return proj_path && !is_file_system_root(proj_path) && holds_project_file(proj_path);
+}

@@ -29,6 +29,16 @@ typedef enum {
 } appid_reading;
 appid_reading get_appid_reading(void);
 
+// The files that make a folder a project (a manifest, a makefile of one of
+// make's three names, a CMakeLists.txt), NULL-terminated.
+extern const char* const project_files[];
+// 1 when folder holds one of project_files.
+int holds_project_file(const char* folder);
+// 1 when folder is the root of its file system.
+int is_file_system_root(const char* folder);
+// 1 when proj_path holds a project file and is no file system root.
+int is_project_folder(const char* proj_path);
+
 // Reads "KEY:value" build data from fin into the four fields (at least 1024
 // bytes each) that are still empty.
 void init_build_data(FILE* fin, char* ver, char* arch, char* tool_field, char* type);

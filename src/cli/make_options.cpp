@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#include "cli/suggestion.h"
+#include "common/vok_types.h"
+
 const make_option make_value_options[MAKE_VALUE_OPTION_COUNT] = {
     {"--arch", "-a", "architecture", MAKE_OPTION_REQUIRED, "the architecture of the toolchain and the rootstrap"},
     {"--toolchain", "-t", "toolchain", MAKE_OPTION_REQUIRED, "the toolchain's name"},
@@ -57,4 +60,40 @@ make_reading read_make_words(int argc, char** argv, std::string values[MAKE_VALU
         }
     }
     return MAKE_READ_DONE;
+}
+
+namespace {
+
+// make's own long options, which go to make without a word from us even
+// when they look like one of ours (--jobs and --json, say).
+const char* const make_long_options[] = {
+    "--always-make", "--assume-new", "--assume-old", "--check-symlink-times", "--debug", "--directory",
+    "--dry-run", "--environment-overrides", "--eval", "--file", "--help", "--ignore-errors", "--include-dir",
+    "--jobs", "--just-print", "--keep-going", "--load-average", "--makefile", "--max-load", "--new-file",
+    "--no-builtin-rules", "--no-builtin-variables", "--no-keep-going", "--no-print-directory", "--no-silent",
+    "--old-file", "--output-sync", "--print-data-base", "--print-directory", "--question", "--quiet", "--recon",
+    "--shuffle", "--silent", "--stop", "--touch", "--trace", "--version", "--warn-undefined-variables",
+    "--what-if",
+};
+
+}  // namespace
+
+std::string near_make_option(const char* word) {
+    if (strncmp(word, "--", 2) != 0 || !word[2]) return "";
+    std::string name = word;
+    const size_t eq = name.find('=');
+    if (eq != std::string::npos) name.erase(eq);
+    // make takes any unambiguous start of its options too.
+    for (const char* m : make_long_options)
+        if (strncmp(m, name.c_str(), name.size()) == 0) return "";
+    if (find_make_value_option(name.c_str()) >= 0 && eq != std::string::npos)
+        return name + " " + std::string(word + eq + 1);
+    string_list* ours = NULL;
+    for (const make_option& o : make_value_options)
+        ours = ours ? append_string_to_list(ours, o.long_name) : create_string_list(o.long_name);
+    for (const make_flag& f : make_flag_options) append_string_to_list(ours, f.long_name);
+    const char* close = closest_value(name.c_str(), ours);
+    std::string out = close ? close : "";
+    remove_string_list(ours);
+    return out;
 }

@@ -64,4 +64,10 @@ make_reading read_make_words(int argc, char** argv, std::string values[MAKE_VALU
                              bool flags[MAKE_FLAG_OPTION_COUNT], std::vector<std::string>* make_options,
                              int* help_at);
 
+// For a make option that looks like a slip of one of ours (at most two
+// edits from a long name, or a long name with "=value"), what was likely
+// meant ("--dry-run", "--arch x86_64"); "" for the others, make's own long
+// options and their abbreviations included.
+std::string near_make_option(const char* word);
+
 #endif

@@ -187,6 +187,42 @@ int print_dry_run(const char* cmd, const char* target_id, const char* proj_path,
     return ret == 0 ? 0 : -1;
 }
 
+// "Not given: ..." for the request's missing options; platform_only: only
+// the platform is missing.
+void print_not_given(char* const fields[MAKE_VALUE_OPTION_COUNT], bool platform_only) {
+    std::string missing;
+    if (!platform_only) {
+        for (int f : {MAKE_ARCH, MAKE_TOOLCHAIN, MAKE_PROJECT_TYPE}) {
+            if (!is_empty(fields[f])) continue;
+            const make_option& o = make_value_options[f];
+            missing += std::string(missing.empty() ? "" : ", ") + o.short_name + " (" + o.long_name + ")";
+        }
+    }
+    if (is_empty(fields[MAKE_VERSION]) && is_empty(fields[MAKE_ROOT_ID]))
+        missing += std::string(missing.empty() ? "" : "; also ") + "-v (--version) or -r (--root_id)";
+    printf("Not given: %s.\n", missing.c_str());
+}
+
+// Warnings on standard error for words that are most likely slips: a value
+// that is one of our options (its option probably lacks its value), and a
+// make option close to one of our long options.
+void warn_of_slips(int argc, char** argv, const std::vector<std::string>& make_options) {
+    for (int i = 1; i < argc; ++i) {
+        if (find_make_flag_option(argv[i]) == MAKE_HELP) break;
+        if (find_make_value_option(argv[i]) < 0 || i + 1 >= argc) continue;
+        const char* value = argv[++i];
+        if (find_make_value_option(value) >= 0 || find_make_flag_option(value) >= 0)
+            fprintf(stderr, "Warning: %s took \"%s\" for its value: %s is probably missing its value.\n", argv[i - 1],
+                    value, argv[i - 1]);
+    }
+    for (const std::string& word : make_options) {
+        std::string meant = near_make_option(word.c_str());
+        if (!meant.empty())
+            fprintf(stderr, "Warning: \"%s\" is no option of vok_make and goes to make; did you mean %s?\n",
+                    word.c_str(), meant.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +259,8 @@ int main(int argc, char** argv) {
     make_reading reading = read_make_words(argc, argv, values, flags, &make_options, &help_at);
     if (reading == MAKE_READ_NO_VALUE) {
         print_usage_and_examples();
+        const make_option& o = make_value_options[find_make_value_option(argv[argc - 1])];
+        printf("Error: %s is the last word and has no value: give the %s after it.\n", argv[argc - 1], o.value);
         return -1;
     }
     if (reading == MAKE_READ_HELP) {
@@ -233,6 +271,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) set_field(fields[option], values[option].c_str());
+    warn_of_slips(argc, argv, make_options);
     if (flags[MAKE_JSON]) {
         print_cli_error("--json goes with --help: vok_make --help --json.");
         return -1;
@@ -246,14 +285,15 @@ int main(int argc, char** argv) {
 
     if (is_empty(arch) || is_empty(toolchain_arg) || is_empty(project_type)) {
         print_cli_error("Toolchain, architecture and project_type should be set.");
-        if (argc == 1) {
-            print_cli_usage(USAGE_TEXT);
-            printf("Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n");
-        }
+        print_not_given(fields, false);
+        if (argc == 1) print_cli_usage(USAGE_TEXT);
+        printf("Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n");
         return -1;
     }
     if (is_empty(platform_ver) && is_empty(root_id)) {
         print_cli_error("Platform version or rootstrap ID should be set.");
+        print_not_given(fields, true);
+        printf("Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n");
         return -1;
     }
     if (joined_ops.size() > OPS_MAX) {
@@ -269,6 +309,10 @@ int main(int argc, char** argv) {
     pproj_path = get_project_path(pwd);
     psdk_path = get_sdk_path(pwd);
     owned_text proj_path_owner(pproj_path), sdk_path_owner(psdk_path);
+    if (!is_project_folder(pproj_path)) {
+        explain_no_project(pwd, pproj_path);
+        return -1;
+    }
 
     if (strncmp(project_type, "sharedLib", 9) == 0 || strncmp(project_type, "staticLib", 9) == 0) {
         app_id = copy_text("");

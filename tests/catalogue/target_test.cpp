@@ -157,22 +157,27 @@ TEST_F(Targets, ExistingFileOfAnotherKindIsNeverWrittenOver) {
     put("junk.xml", "not xml");
     put("cfg.xml", "<?xml version=\"1.0\"?><extension point=\"configDefinition\"/>");
     start();
-    struct Case { const char *id, *holds; } cases[] = {
-        {"r1", "the rootstrap \"r1\""},
-        {"t1", "the toolchain \"t1\""},
-        {"other", "the target \"other\" of rootstrap \"gone\" and toolchain \"t1\""},
-        {"misnamed", "the target \"elsewhere\" of rootstrap \"r2\" and toolchain \"t1\""},
-        {"junk", "no descriptor that can be read"},
-        {"cfg", "a descriptor of extension point \"configDefinition\""},
+    // A target's file or junk says why it cannot be used and what to do.
+    const std::string mend = "\nRemove that file or mend it, then build again (it is no target of the catalogue, so "
+                             "vok remove does not take it).";
+    struct Case { std::string id, holds; } cases[] = {
+        {"r1", "the rootstrap \"r1\"."},
+        {"t1", "the toolchain \"t1\"."},
+        {"other", "the target \"other\" of rootstrap \"gone\" and toolchain \"t1\", which cannot be used: its "
+                  "rootstrap \"gone\" (rootstrapId) is not in this SDK." + mend},
+        {"misnamed", "the target \"elsewhere\" of rootstrap \"r2\" and toolchain \"t1\", whose id is \"elsewhere\", "
+                     "not \"misnamed\"." + mend},
+        {"junk", "no descriptor that can be read." + mend},
+        {"cfg", "a descriptor of extension point \"configDefinition\"."},
     };
     for (const Case& c : cases) {
-        std::string file = plugin_file(std::string(c.id) + ".xml");
+        std::string file = plugin_file(c.id + ".xml");
         std::string before = vt::read_file(file);
-        EXPECT_EQ(create_new_target(c.id, "r1", "t1"), -1) << c.id;
-        EXPECT_EQ(get_create_target_error(), "Target \"" + std::string(c.id) + "\" is not created: " + plugin_dir +
-                                                 "/" + c.id + ".xml holds " + c.holds + ".");
+        EXPECT_EQ(create_new_target(c.id.c_str(), "r1", "t1"), -1) << c.id;
+        EXPECT_EQ(get_create_target_error(),
+                  "Target \"" + c.id + "\" is not created: " + plugin_dir + "/" + c.id + ".xml holds " + c.holds);
         EXPECT_EQ(vt::read_file(file), before) << c.id;
-        EXPECT_EQ(is_target_available(c.id), 0) << c.id;
+        EXPECT_EQ(is_target_available(c.id.c_str()), 0) << c.id;
     }
     EXPECT_EQ(target_plugins(), 2);  // other and misnamed, as loaded
 }

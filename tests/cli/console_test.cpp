@@ -141,6 +141,70 @@ TEST_F(Console, NoFailureLooksLikeSuccess) {
     }
 }
 
+TEST_F(Console, EveryMistakeIsNamed) {
+    const fs::path tmp = inst.root();
+    const std::string root = tmp.root_path().string();
+    const std::string below_root = (tmp.root_path() / *tmp.relative_path().begin()).string();
+    const std::string empty = inst.workspace() + "/empty";
+    fs::create_directories(empty + "/Debug");
+    const std::string not_a_project = " is not a project: it holds no zavri-manifest.xml, Makefile, GNUmakefile, "
+                                      "makefile or CMakeLists.txt (vok_make takes the parent of the working folder "
+                                      "for the project).\nA project starts with a Makefile that ends in the SDK's "
+                                      "make include, such as:\n    NAME := hello\n";
+    const std::string at_root = " is the root of the file system, not a project: vok_make takes the parent of the "
+                                "working folder for the project.\nA project starts with";
+    const Words GCC9 = with(X86_APP, {"-t", "GCC-9"});
+    struct Case {
+        const char* what;
+        std::string dir;  // "": the project's Debug folder
+        Words args;
+        bool ok;
+        std::string out_has, err_has;  // "" for err_has: standard error is empty
+    };
+    const Case cases[] = {
+        {"a value that is one of our options", "", {"-v", "2.4", "-a", "x86", "-t", "-p", "app"}, false,
+         "Not given: -p (--project_type).\n",
+         "Warning: -t took \"-p\" for its value: -t is probably missing its value.\n"},
+        {"an option without its value at the end", "", with(GCC9, {"-c"}), false,
+         "\nError: -c is the last word and has no value: give the build configuration (Debug/Release) after it.\n", ""},
+        // Near misses of our long options still go to make, after a warning.
+        {"--dryrun", "", with(GCC9, {"--dryrun"}), true, "BUILD_CONFIG",
+         "Warning: \"--dryrun\" is no option of vok_make and goes to make; did you mean --dry-run?\n"},
+        {"--compile_commands", "", with(GCC9, {"--compile_commands"}), true, "", "did you mean --compile-commands?\n"},
+        {"--project-type", "", with(GCC9, {"--project-type", "app"}), true, "", "did you mean --project_type?\n"},
+        {"--arch=x86", "", with(GCC9, {"--arch=x86"}), true, "", "did you mean --arch x86?\n"},
+        {"make's own long options", "", with(GCC9, {"--jobs=2", "--jobs", "--keep-going", "--keep", "-j4"}), true,
+         "BUILD_CONFIG", ""},
+        // Not a project: nothing is created.
+        {"no project files", empty + "/Debug", GCC9, false, "Error: " + empty + not_a_project, ""},
+        {"run from the root", root, GCC9, false, at_root, ""},
+        {"run from a folder below the root", below_root, GCC9, false, at_root, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(inst.argrec_log());
+        fs::remove(inst.plugin_file("r1_t1"));
+        inst.add_target("r1_t1", "r1", "t1");
+        const size_t plugins = std::distance(fs::directory_iterator(inst.plugin_dir()), {});
+        Words words{inst.bin("vok_make")};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        vt::RunResult r = vt::run_split(c.dir.empty() ? debug : c.dir, words);
+        if (c.ok) {
+            EXPECT_EQ(r.status, 0) << r.out;
+        } else {
+            EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+        }
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+        if (c.err_has.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(builds(), c.ok ? 1u : 0u);
+        EXPECT_EQ(plugins, size_t(std::distance(fs::directory_iterator(inst.plugin_dir()), {})));
+    }
+}
+
 TEST_F(Console, CatalogueCacheOffOnlyWhenAskedFor) {
     const std::string cache = (fs::path(inst.install_dir()) / "tmp" / "catalogue.cache").string();
     vt::wait_until_settled(inst.plugin_dir());  // descriptors changed a moment ago are not cached

@@ -580,7 +580,10 @@ TEST(VokCommand, CreateRefusesBadRequests) {
         {"r1", "t1", "t1", not_written("t1", " holds the toolchain \"t1\".")},
         {"r1", "t1", "r1", not_written("r1", " holds the rootstrap \"r1\".")},
         {"r1", "t1", "stale",
-         not_written("stale", " holds the target \"stale\" of rootstrap \"r1\" and toolchain \"gone\".")},
+         not_written("stale", " holds the target \"stale\" of rootstrap \"r1\" and toolchain \"gone\", which cannot "
+                              "be used: its toolchain \"gone\" (toolchainId) is not in this SDK.\nRemove that file or "
+                              "mend it, then build again (it is no target of the catalogue, so vok remove does not "
+                              "take it).")},
     };
     const std::string stale = vt::read_file(in.plugin("stale")), t1 = vt::read_file(in.plugin("t1"));
     for (const Case& c : refused) {

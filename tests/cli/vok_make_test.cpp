@@ -160,18 +160,33 @@ TEST_F(VokMake, UsesAnExistingTargetAsItStands) {
 // A descriptor of the target's name that is not that target is never
 // written over: vok_make says what it holds and builds nothing.
 TEST_F(VokMake, NeverWritesTheTargetOverAnotherDescriptor) {
-    inst.add_target(APP_TARGET, "gone-root", "gcc-i386-app");  // not loaded: its rootstrap is missing
-    const std::string before = vt::read_file(inst.plugin_file(APP_TARGET));
-    RunResult r = run(PLATFORM_APP);
-    EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
-    const std::string tail = std::string("Error: Target \"") + APP_TARGET + "\" is not created: " + inst.plugin_dir() +
-                             "/" + APP_TARGET + ".xml holds the target \"" + APP_TARGET +
-                             "\" of rootstrap \"gone-root\" and toolchain \"gcc-i386-app\".\n"
-                             "Error: Failed to create target.\n";
-    ASSERT_GE(r.out.size(), tail.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-    EXPECT_EQ(vt::read_file(inst.plugin_file(APP_TARGET)), before);
-    EXPECT_FALSE(vt::exists(inst.argrec_log()));
+    const std::string file = inst.plugin_file(APP_TARGET);
+    struct Case {
+        std::string xml;  // the <target> element of the file in the way
+        std::string why;
+    } cases[] = {
+        {"<target id=\"" + std::string(APP_TARGET) + "\" name=\"n\" rootstrapId=\"gone-root\" toolchainId=\"gcc-i386-app\"/>",
+         "the target \"" + std::string(APP_TARGET) + "\" of rootstrap \"gone-root\" and toolchain \"gcc-i386-app\", which "
+         "cannot be used: its rootstrap \"gone-root\" (rootstrapId) is not in this SDK."},
+        {"<target id=\"" + std::string(APP_TARGET) + "\" name=\"n\" rootstrapId=\"mobile-2.4-emulator\"/>",
+         "the target \"" + std::string(APP_TARGET) + "\" of rootstrap \"mobile-2.4-emulator\" and toolchain \"(null)\", "
+         "which cannot be used: its attribute toolchainId is missing."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        inst.add_descriptor(APP_TARGET, "targetDefinition", c.xml);
+        const std::string before = vt::read_file(file);
+        RunResult r = run(PLATFORM_APP);
+        EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+        const std::string tail = std::string("Error: Target \"") + APP_TARGET + "\" is not created: " + file +
+                                 " holds " + c.why + "\nRemove that file or mend it, then build again (it is no "
+                                 "target of the catalogue, so vok remove does not take it).\nError: Failed to create "
+                                 "target.\n";
+        ASSERT_GE(r.out.size(), tail.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+        EXPECT_EQ(vt::read_file(file), before);
+        EXPECT_FALSE(vt::exists(inst.argrec_log()));
+    }
 }
 
 const std::string USAGE_AND_EXAMPLES =
@@ -195,14 +210,25 @@ TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
     };
     const std::string no_toolchain = "Error: Toolchain, architecture and project_type should be set.\n";
     const std::string usage_line = USAGE_AND_EXAMPLES.substr(0, USAGE_AND_EXAMPLES.find("\n\nExamples: ") + 1);
+    const std::string run_help = "Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n";
     const Case cases[] = {
-        {"no arguments", {}, no_toolchain + usage_line +
-         "Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n", true},
-        {"-h as a value is no help", {"-a", "i386", "-t", "-h"}, no_toolchain, true},
-        {"no project type", {"-v", "2.4", "-a", "i386", "-t", "GCC-4.9"}, no_toolchain, true},
+        // What is missing is named on the second line.
+        {"no arguments", {},
+         no_toolchain + "Not given: -a (--arch), -t (--toolchain), -p (--project_type); also -v (--version) or -r "
+                        "(--root_id).\n" + usage_line + run_help,
+         true},
+        {"-h as a value is no help", {"-a", "i386", "-t", "-h"},
+         no_toolchain + "Not given: -p (--project_type); also -v (--version) or -r (--root_id).\n" + run_help, true},
+        {"no project type", {"-v", "2.4", "-a", "i386", "-t", "GCC-4.9"},
+         no_toolchain + "Not given: -p (--project_type).\n" + run_help, true},
+        {"a value that is an option", {"-v", "2.4", "-a", "i386", "-t", "-p", "app"},
+         no_toolchain + "Not given: -p (--project_type).\n" + run_help, true},
         {"no platform", {"-a", "i386", "-t", "GCC-4.9", "-p", "app"},
-         "Error: Platform version or rootstrap ID should be set.\n", true},
-        {"value option without its value", {"-v", "2.4", "-a"}, USAGE_AND_EXAMPLES, true},
+         "Error: Platform version or rootstrap ID should be set.\nNot given: -v (--version) or -r (--root_id).\n" +
+             run_help,
+         true},
+        {"value option without its value", {"-v", "2.4", "-a"},
+         USAGE_AND_EXAMPLES + "Error: -a is the last word and has no value: give the architecture after it.\n", true},
         {"make options longer than their field",
          with(PLATFORM_APP, {std::string(700, 'a'), std::string(700, 'b'), std::string(700, 'c')}),
          "Error: Make options are longer than 2048 characters.\n", true},
@@ -481,21 +507,24 @@ TEST_F(VokMake, SaysWhereItLookedForAMissingInstallation) {
 }
 
 TEST_F(VokMake, HintsWhenRunFromTheProjectFolderItself) {
-    const std::string hint = "Info: The working folder holds zavri-manifest.xml but its parent, taken as the project, "
-                             "does not: run vok_make from a folder inside the project, such as Debug.\n";
-    RunResult r = run_from(proj(), PLATFORM_APP);
-    EXPECT_EQ(r.status, 0) << r.out;
-    // After the manifest notice that it explains, before the summary.
-    EXPECT_EQ(r.out.rfind("Info: The zavri-manifest.xml file does not exist: ", 0), 0u) << r.out;
-    EXPECT_LT(r.out.find(hint), r.out.find("PLATFORM_VER\t: ")) << r.out;
-
-    // A library is not asked for its manifest, and still hinted at.
-    RunResult lib = run_from(proj(), {"-v", "2.4", "-a", "armel", "-t", "GCC-4.9", "-p", "sharedLib"});
-    EXPECT_EQ(lib.out.rfind(hint, 0), 0u) << lib.out;
+    // Its parent is no project: refused before anything is read or created,
+    // naming the folder that is.
+    const std::string named = "Error: " + inst.workspace() + " is not a project: it holds no zavri-manifest.xml, "
+                              "Makefile, GNUmakefile, makefile or CMakeLists.txt (vok_make takes the parent of the "
+                              "working folder for the project).\nThe working folder " + proj() +
+                              " holds the project: run vok_make from a folder inside it, such as Debug.\n";
+    for (const Words& request : {PLATFORM_APP, Words{"-v", "2.4", "-a", "armel", "-t", "GCC-4.9", "-p", "sharedLib"}}) {
+        RunResult r = run_from(proj(), request);
+        EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.out;
+        EXPECT_EQ(r.out.rfind(named, 0), 0u) << r.out;
+    }
+    EXPECT_TRUE(recorded().empty());
 
     // A project inside a project: the parent is a project as well.
     vt::write_file(inst.workspace() + "/zavri-manifest.xml", vt::manifest_xml("org.example.outer"));
-    EXPECT_EQ(run_from(proj(), PLATFORM_APP).out.find(hint), std::string::npos);
+    RunResult nested = run_from(proj(), PLATFORM_APP);
+    EXPECT_EQ(nested.status, 0) << nested.out;
+    EXPECT_EQ(nested.out.find("Info: "), nested.out.find("Info: Target has created")) << nested.out;
 }
 
 TEST_F(VokMake, WarnsWhenARootstrapIdPairsAnotherArchitecture) {
@@ -585,7 +614,7 @@ TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
         {"first of two ui applications",
          "<manifest><ui-application appid=\"one\"/><ui-application appid=\"two\"/></manifest>", PLATFORM_APP,
          "one", ""},
-        {"no manifest", "", PLATFORM_APP, "", "Info: The zavri-manifest.xml file does not exist: "},
+        {"no manifest, a Makefile", "", PLATFORM_APP, "", "Info: The zavri-manifest.xml file does not exist: "},
         // An app must not be built without its id.
         {"truncated manifest", "<manifest><ui-application appid=\"x\">", PLATFORM_APP, "-", unreadable},
         {"not XML", "appid=x\n", PLATFORM_APP, "-", unreadable},
@@ -601,6 +630,7 @@ TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
         vt::fs::remove(manifest);
         vt::fs::remove(inst.plugin_file(APP_TARGET));
         if (!c.manifest.empty()) vt::write_file(manifest, c.manifest);
+        vt::write_file(proj() + "/Makefile", "include $(VOK_MK)\n");
         RunResult r = run(c.request);
         EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
         if (c.app_id == "-") {
