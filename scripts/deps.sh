@@ -73,11 +73,20 @@ fetch_debian_source() {
                    -o "APT::Get::List-Cleanup=0")
   # One lock around the index update and the fetch, so that no other apt run
   # cleans the source index away in between.
-  ( flock 9
-    $sudo apt-get "${only_ours[@]}" update -qq &&
-      cd "$dir" && apt-get "${only_ours[@]}" source -qq $mode "$@" ) \
-    9>/tmp/apt.lock >"$dir/apt-source.log" 2>&1 ||
+  index_and_fetch() {
+    $sudo apt-get "${only_ours[@]}" update -qq && cd "$dir" && apt-get "${only_ours[@]}" source -qq $mode "$@"
+  }
+  with_apt_lock index_and_fetch "$@" >"$dir/apt-source.log" 2>&1 ||
     { cat "$dir/apt-source.log" >&2; return 1; }
+}
+
+# Runs the command under the machine's apt lock /tmp/apt.lock, which other apt
+# runs of ours take too. It is taken through a descriptor for reading: a user
+# who runs apt through sudo cannot write root's lock file.
+# Usage: with_apt_lock command...
+with_apt_lock() {
+  [ -e /tmp/apt.lock ] || : >>/tmp/apt.lock
+  ( flock 9 && "$@" ) 9</tmp/apt.lock
 }
 
 # Prints the number of parallel jobs for the builds: VOK_JOBS, which caps them
