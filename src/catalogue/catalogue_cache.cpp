@@ -206,17 +206,21 @@ void write_list(writer& w, Node* list, fields<Node, N> texts) {
     write_list(w, list, texts, [](Node*) {});
 }
 
+// One record's texts, then what rest reads.
+template <typename Node, size_t N, typename Rest>
+Node* read_record(reader& r, fields<Node, N> texts, Rest rest) {
+    Node* e = static_cast<Node*>(must_alloc(sizeof(Node)));
+    for (char* Node::*f : texts) e->*f = r.text();
+    rest(e);
+    return e;
+}
+
 // Builds a list in order from records read one by one, as written.
 template <typename Node, size_t N, typename Rest>
 Node* read_list(reader& r, fields<Node, N> texts, Rest rest) {
     Node* head = NULL;
     Node* tail = NULL;
-    for (uint32_t i = r.count(4 * N); i > 0 && r.ok; --i) {
-        Node* e = static_cast<Node*>(must_alloc(sizeof(Node)));
-        list_link(head, tail, e);
-        for (char* Node::*f : texts) e->*f = r.text();
-        rest(e);
-    }
+    for (uint32_t i = r.count(4 * N); i > 0 && r.ok; --i) list_link(head, tail, read_record(r, texts, rest));
     return head;
 }
 template <typename Node, size_t N>
@@ -234,19 +238,26 @@ void skip_list(reader& r, size_t texts, Rest rest) {
 }
 
 // What stays of a cache that was read: its bytes and text table, from which
-// a toolchain's tools and actions are read when first asked for (a build
-// needs one toolchain's; listing and resolving need none), and where each
-// toolchain's are in the bytes.
+// a record is made when a lookup or a walk of its catalogue first reaches
+// it, and a toolchain's tools and actions when first asked for (a build
+// needs one toolchain's; listing and resolving need none). Where each record,
+// and each toolchain's tools and actions, are in the bytes.
 struct kept_cache;
 struct pending_range {
     const char* begin;
     const char* end;
     const kept_cache* from;
 };
+struct record_place {
+    const char* at;
+    uint32_t id;  // the text number of its id
+    void* made;   // once made (then the catalogue's)
+};
 struct kept_cache {
     std::string data;
     text_list table;
     std::deque<pending_range> pending;  // stays where it is as it grows
+    std::vector<record_place> rootstraps, toolchains, targets;
 };
 std::vector<std::unique_ptr<kept_cache>> kept_caches;
 
@@ -278,24 +289,104 @@ void write_toolchain(writer& w, toolchain* t) {
     });
 }
 
-// The toolchains' tools and actions are left pending in kept.
-void read_records(reader& r, kept_cache* kept, catalogue_cache_content* out) {
-    out->rootstraps = read_list(r, ROOTSTRAP_TEXTS, [&](rootstrap* e) {
-        e->property_list = read_list(r, ROOTSTRAP_PROPERTY_TEXTS);
-    });
-    out->toolchains = read_list(r, TOOLCHAIN_TEXTS, [&](toolchain* t) {
-        t->property_list = read_list(r, TOOLCHAIN_PROPERTY_TEXTS);
+// Walks a section of records written by write_list, checking each as
+// read_list would and noting where it is, its id first among its texts.
+template <typename Rest>
+void place_records(reader& r, size_t texts, std::vector<record_place>* places, Rest rest) {
+    for (uint32_t i = r.count(4 * texts); i > 0 && r.ok; --i) {
+        record_place place{r.p, r.text_number(), NULL};
+        for (size_t k = 1; k < texts; ++k) r.text_number();
+        rest();
+        places->push_back(place);
+    }
+}
+
+// Every record is placed and checked, none made; a toolchain's tools and
+// actions are noted too, to be read on their own.
+void place_all_records(reader& r, kept_cache* kept) {
+    place_records(r, std::size(ROOTSTRAP_TEXTS), &kept->rootstraps,
+                  [&] { skip_list(r, std::size(ROOTSTRAP_PROPERTY_TEXTS), [] {}); });
+    place_records(r, std::size(TOOLCHAIN_TEXTS), &kept->toolchains, [&] {
+        skip_list(r, std::size(TOOLCHAIN_PROPERTY_TEXTS), [] {});
         const char* begin = r.p;
         skip_list(r, std::size(TOOL_TEXTS), [] {});
         skip_list(r, std::size(ACTION_TEXTS), [&] {
             r.u32();
             skip_list(r, std::size(STEP_TEXTS), [&] { skip_list(r, std::size(INPUT_TEXTS), [] {}); });
         });
-        if (!r.ok) return;
         kept->pending.push_back(pending_range{begin, r.p, kept});
-        t->pending = &kept->pending.back();
     });
-    out->targets = read_list(r, TARGET_TEXTS);
+    place_records(r, std::size(TARGET_TEXTS), &kept->targets, [] {});
+}
+
+// A reader of the record at place, which was checked with the whole file.
+struct place_reader : reader {
+    place_reader(const kept_cache* kept, const record_place& place)
+        : reader(place.at, kept->data.data() + kept->data.size()) {
+        table = &kept->table;
+    }
+};
+
+rootstrap* make_rootstrap(const void* from, size_t i) {
+    const kept_cache* kept = static_cast<const kept_cache*>(from);
+    record_place& place = const_cast<kept_cache*>(kept)->rootstraps[i];
+    if (!place.made) {
+        place_reader r(kept, place);
+        place.made = read_record(r, ROOTSTRAP_TEXTS, [&](rootstrap* e) {
+            e->property_list = read_list(r, ROOTSTRAP_PROPERTY_TEXTS);
+        });
+    }
+    return static_cast<rootstrap*>(place.made);
+}
+
+toolchain* make_toolchain(const void* from, size_t i) {
+    const kept_cache* kept = static_cast<const kept_cache*>(from);
+    record_place& place = const_cast<kept_cache*>(kept)->toolchains[i];
+    if (!place.made) {
+        place_reader r(kept, place);
+        place.made = read_record(r, TOOLCHAIN_TEXTS, [&](toolchain* t) {
+            t->property_list = read_list(r, TOOLCHAIN_PROPERTY_TEXTS);
+            t->pending = &kept->pending[i];
+        });
+    }
+    return static_cast<toolchain*>(place.made);
+}
+
+target* make_target(const void* from, size_t i) {
+    const kept_cache* kept = static_cast<const kept_cache*>(from);
+    record_place& place = const_cast<kept_cache*>(kept)->targets[i];
+    if (!place.made) {
+        place_reader r(kept, place);
+        place.made = read_record(r, TARGET_TEXTS, [](target*) {});
+    }
+    return static_cast<target*>(place.made);
+}
+
+// The first place whose id is id; places.size() for none.
+size_t find_place(const kept_cache* kept, const std::vector<record_place>& places, const char* id) {
+    const size_t n = strlen(id);
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (places[i].id == NO_TEXT) continue;
+        const std::pair<const char*, uint32_t>& t = kept->table[places[i].id];
+        if (t.second == n && memcmp(t.first, id, n) == 0) return i;
+    }
+    return places.size();
+}
+
+template <std::vector<record_place> kept_cache::*Places>
+size_t find_record(const void* from, const char* id) {
+    const kept_cache* kept = static_cast<const kept_cache*>(from);
+    return find_place(kept, kept->*Places, id);
+}
+
+template <typename Node, std::vector<record_place> kept_cache::*Places>
+record_source<Node> source_of(const kept_cache* kept, Node* (*make)(const void*, size_t)) {
+    record_source<Node> s;
+    s.from = kept;
+    s.count = (kept->*Places).size();
+    s.record = make;
+    s.find = find_record<Places>;
+    return s;
 }
 
 // A folder's files as the cache holds them, in place of a listing.
@@ -391,26 +482,13 @@ std::string finish_catalogue_cache(catalogue_cache_writer* cw, const std::vector
     return std::move(h.out);
 }
 
-void clear_catalogue_cache_content(catalogue_cache_content* c) {
-    c->registered.clear();
-    remove_rootstrap_list(c->rootstraps);
-    remove_toolchain_list(c->toolchains);
-    remove_target(c->targets);
-    c->rootstraps = NULL;
-    c->toolchains = NULL;
-    c->targets = NULL;
-}
-
 int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>& folders, int how,
                            catalogue_cache_content* out) {
     set_toolchain_pending_reader(read_pending);
     std::unique_ptr<kept_cache> kept(new kept_cache);
     kept->data = std::move(bytes);
     const std::string& data = kept->data;
-    out->registered.clear();
-    out->rootstraps = NULL;
-    out->toolchains = NULL;
-    out->targets = NULL;
+    *out = catalogue_cache_content();
     if (data.size() < HEADER_SIZE || memcmp(data.data(), MAGIC, sizeof MAGIC) != 0) return -1;
     reader h(data.data() + sizeof MAGIC, data.data() + HEADER_SIZE);
     uint32_t version = h.u32();
@@ -467,12 +545,15 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
         free(point);
         if (r.ok) out->registered.push_back(e);
     }
-    read_records(r, kept.get(), out);
+    place_all_records(r, kept.get());
     if (!r.ok || r.p != r.end) {
-        clear_catalogue_cache_content(out);
+        out->registered.clear();
         return -1;
     }
     kept->table = std::move(r.own);
+    out->rootstraps = source_of<rootstrap, &kept_cache::rootstraps>(kept.get(), make_rootstrap);
+    out->toolchains = source_of<toolchain, &kept_cache::toolchains>(kept.get(), make_toolchain);
+    out->targets = source_of<target, &kept_cache::targets>(kept.get(), make_target);
     kept_caches.push_back(std::move(kept));
     return 0;
 }

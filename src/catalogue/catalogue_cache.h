@@ -28,12 +28,14 @@ struct cache_registered {
     std::string point;
 };
 
-// What a cache holds once read: records owned by the caller until handed on.
+// What a cache holds once read: its registered descriptors, and its records
+// as sources for the catalogues (each record made when first asked for,
+// from the cache's bytes, kept until release_catalogue_cache_data).
 struct catalogue_cache_content {
     std::vector<cache_registered> registered;
-    rootstrap* rootstraps;
-    toolchain* toolchains;
-    target* targets;
+    record_source<rootstrap> rootstraps;
+    record_source<toolchain> toolchains;
+    record_source<target> targets;
 };
 
 // Writing a cache while start-up makes the records, each added as soon as
@@ -52,9 +54,9 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 // folders (their paths) whose files are exactly theirs now (names in order,
 // then one status query each: kind, size, modification and change times
 // and file number). 0; -1 when the cache is corrupt, cut, foreign or stale, and then
-// *out is left empty. The toolchains' tools and actions are read when first
-// asked for (toolchain_tools, toolchain_actions), from the bytes, kept until
-// release_catalogue_cache_data.
+// *out is left empty. The whole file is checked here; a record, and a
+// toolchain's tools and actions (toolchain_tools, toolchain_actions), are
+// made from it later, when first asked for.
 // CACHE_TRUSTED: the folders were checked against this very file a moment
 // ago by the process that started us; their files are not listed or asked
 // about but taken from the cache into each folder's files (the folders'
@@ -62,10 +64,7 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 enum { CACHE_CHECK_FOLDERS = 0, CACHE_TRUSTED = 1 };
 int decode_catalogue_cache(std::string data, const std::vector<plugin_folder*>& folders, int how,
                            catalogue_cache_content* out);
-// Once the toolchains read from caches are gone (finalize_toolchain_mgt).
+// Once the records read from caches are gone (finalize_*_mgt).
 void release_catalogue_cache_data(void);
-
-// Frees what decode_catalogue_cache produced and was not handed on.
-void clear_catalogue_cache_content(catalogue_cache_content* c);
 
 #endif

@@ -143,21 +143,9 @@ bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>&
     checked_cache = id;
     for (const cache_registered& e : c.registered)
         register_plugin_entry(folders[e.folder]->files[e.file].path.c_str(), e.point.c_str());
-    while (rootstrap* r = c.rootstraps) {
-        c.rootstraps = r->next;
-        r->next = NULL;
-        add_rootstrap_to_catalogue(r);
-    }
-    while (toolchain* t = c.toolchains) {
-        c.toolchains = t->next;
-        t->next = NULL;
-        add_toolchain_to_catalogue(t);
-    }
-    while (target* t = c.targets) {
-        c.targets = t->next;
-        t->next = NULL;
-        add_target_to_catalogue(t);
-    }
+    set_rootstrap_source(c.rootstraps);
+    set_toolchain_source(c.toolchains);
+    set_target_source(c.targets);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #ifndef ROOTSTRAP_H
 #define ROOTSTRAP_H
 
+#include "catalogue/record_source.h"
 #include "common/vok_types.h"
 #include "registry/plugin.h"
 
@@ -39,6 +40,8 @@ void finalize_rootstrap_mgt(void);
 // of the catalogue in order: how start-up and the catalogue cache fill and
 // read it.
 void add_rootstrap_to_catalogue(rootstrap* r);
+// The records that follow, in order, are source's, each made when first reached.
+void set_rootstrap_source(const record_source<rootstrap>& source);
 rootstrap* get_rootstrap_catalogue(void);
 
 // Queries: every string and list returned is a fresh copy the caller frees.

@@ -7,17 +7,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "catalogue/record_source.h"
 #include "catalogue/rootstrap.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "config/expansion.h"
 
-static rootstrap* rootstrap_list = NULL;
-static rootstrap* rootstrap_tail = NULL;
 // First record of each id: lookups stay constant-time as the catalogue grows.
-// Keyed by the records' own ids, which live as long as the index.
-static std::unordered_map<std::string_view, rootstrap*> rootstrap_by_id;
+static record_catalogue<rootstrap> rootstraps;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
@@ -30,12 +28,15 @@ static void push(string_list** head, string_list** tail, const char* s) {
 static void list_rootstraps_after_error(void) { display_rootstrap_list(0); }
 
 void add_rootstrap_to_catalogue(rootstrap* r) {
-    if (!r) return;
-    list_link(rootstrap_list, rootstrap_tail, r);
-    if (r->id) rootstrap_by_id.emplace(r->id, r);
+    if (r) rootstraps.add(r);
 }
 
-rootstrap* get_rootstrap_catalogue(void) { return rootstrap_list; }
+void set_rootstrap_source(const record_source<rootstrap>& source) {
+    rootstraps.all();
+    rootstraps.source = source;
+}
+
+rootstrap* get_rootstrap_catalogue(void) { return rootstraps.all(); }
 
 void start_rootstrap_mgt(void) {
     set_error_listing(3, list_rootstraps_after_error);
@@ -49,24 +50,17 @@ void initialize_rootstrap_mgt(void) {
 }
 
 void finalize_rootstrap_mgt(void) {
-    remove_rootstrap_list(rootstrap_list);
-    rootstrap_list = NULL;
-    rootstrap_tail = NULL;
-    rootstrap_by_id.clear();
+    rootstraps.clear(remove_rootstrap_list);
 }
 
-rootstrap* first_rootstrap(void) { return rootstrap_list; }
+rootstrap* first_rootstrap(void) { return rootstraps.all(); }
 
-rootstrap* find_rootstrap(const char* rootstrap_id) {
-    if (!rootstrap_id) return NULL;
-    auto it = rootstrap_by_id.find(rootstrap_id);
-    return it == rootstrap_by_id.end() ? NULL : it->second;
-}
+rootstrap* find_rootstrap(const char* rootstrap_id) { return rootstraps.find(rootstrap_id); }
 
 string_list* get_all_available_rootstrap_ids(int verbose) {
     string_list* head = NULL;
     string_list* tail = NULL;
-    for (rootstrap* r = rootstrap_list; r; r = r->next) {
+    for (rootstrap* r = rootstraps.all(); r; r = r->next) {
         if (!verbose) {
             push(&head, &tail, r->id);
             continue;
@@ -79,10 +73,10 @@ string_list* get_all_available_rootstrap_ids(int verbose) {
     return head;
 }
 
-string_list* get_all_available_rootstrap_names(void) { return field_texts(rootstrap_list, &rootstrap::name); }
+string_list* get_all_available_rootstrap_names(void) { return field_texts(rootstraps.all(), &rootstrap::name); }
 
 // Versions are never NULL (they default to "1.0").
-string_list* get_rootstrap_versions(void) { return field_texts(rootstrap_list, &rootstrap::version, true); }
+string_list* get_rootstrap_versions(void) { return field_texts(rootstraps.all(), &rootstrap::version, true); }
 
 int exists_rversion_inlist(string_list* list, const char* value) { return string_list_has(list, value); }
 

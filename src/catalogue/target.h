@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "catalogue/record_source.h"
 #include "common/vok_types.h"
 #include "registry/plugin.h"
 
@@ -35,6 +36,8 @@ void finalize_target_mgt(void);
 // of the catalogue in order: how start-up and the catalogue cache fill and
 // read it.
 void add_target_to_catalogue(target* t);
+// The records that follow, in order, are source's, each made when first reached.
+void set_target_source(const record_source<target>& source);
 target* get_target_catalogue(void);
 string_list* get_all_available_target_ids(void);
 string_list* get_all_available_target_names(void);

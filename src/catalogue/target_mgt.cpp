@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "catalogue/record_source.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
@@ -20,11 +21,9 @@
 
 #define TARGET_PATH_SIZE 1025
 
-static target* target_list = NULL;
-static target* target_tail = NULL;
 // First record of each id: lookups stay constant-time as the catalogue grows.
 // Keyed by the records' own ids, which live as long as the index.
-static std::unordered_map<std::string_view, target*> target_by_id;
+static record_catalogue<target> targets;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
@@ -61,16 +60,16 @@ int is_valid_target_name(const char* target_id) {
     return 1;
 }
 
-static void link_target(target* t) {
-    list_link(target_list, target_tail, t);
-    if (t->id) target_by_id.emplace(t->id, t);
-}
-
 void add_target_to_catalogue(target* t) {
-    if (t) link_target(t);
+    if (t) targets.add(t);
 }
 
-target* get_target_catalogue(void) { return target_list; }
+void set_target_source(const record_source<target>& source) {
+    targets.all();
+    targets.source = source;
+}
+
+target* get_target_catalogue(void) { return targets.all(); }
 
 // ---- records ----
 
@@ -209,23 +208,16 @@ void initialize_target_mgt(void) {
 }
 
 void finalize_target_mgt(void) {
-    remove_target(target_list);
-    target_list = NULL;
-    target_tail = NULL;
-    target_by_id.clear();
+    targets.clear(remove_target);
 }
 
-target* first_target(void) { return target_list; }
+target* first_target(void) { return targets.all(); }
 
-target* search_target_id(const char* target_id) {
-    if (!target_id) return NULL;
-    auto it = target_by_id.find(target_id);
-    return it == target_by_id.end() ? NULL : it->second;
-}
+target* search_target_id(const char* target_id) { return targets.find(target_id); }
 
-string_list* get_all_available_target_ids(void) { return field_texts(target_list, &target::id); }
+string_list* get_all_available_target_ids(void) { return field_texts(targets.all(), &target::id); }
 
-string_list* get_all_available_target_names(void) { return field_texts(target_list, &target::name); }
+string_list* get_all_available_target_names(void) { return field_texts(targets.all(), &target::name); }
 
 char* get_rootstrap_id(const char* target_id) {
     target* t = search_target_id(target_id);
@@ -333,7 +325,7 @@ static int adopt_existing_target(const char* path, const char* target_id, const 
     if (t && strcmp(t->id, target_id) == 0 && strcmp(t->rootstrap_id, rootstrap_id) == 0 &&
         strcmp(t->toolchain_id, toolchain_id) == 0) {
         add_new_plugin(p);
-        link_target(t);
+        targets.add(t);
         return 0;
     }
     create_target_error = std::string("Target \"") + target_id + "\" is not created: " + path + " holds " +
@@ -372,7 +364,7 @@ static int write_new_target(const char* target_id, const char* rootstrap_id, con
         return -1;
     }
     add_new_plugin(p);
-    link_target(t);
+    targets.add(t);
     return 0;
 }
 

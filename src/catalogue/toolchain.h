@@ -11,6 +11,7 @@
 #ifndef TOOLCHAIN_H
 #define TOOLCHAIN_H
 
+#include "catalogue/record_source.h"
 #include "catalogue/tool.h"
 #include "common/vok_types.h"
 #include "engine/toolchain_action.h"
@@ -60,6 +61,8 @@ void finalize_toolchain_mgt(void);
 // of the catalogue in order: how start-up and the catalogue cache fill and
 // read it.
 void add_toolchain_to_catalogue(toolchain* t);
+// The records that follow, in order, are source's, each made when first reached.
+void set_toolchain_source(const record_source<toolchain>& source);
 toolchain* get_toolchain_catalogue(void);
 string_list* get_all_available_toolchain_ids(void);
 string_list* get_all_available_toolchain_names(void);

@@ -8,17 +8,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "catalogue/record_source.h"
 #include "catalogue/toolchain.h"
 #include "common/output.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "config/expansion.h"
 
-static toolchain* toolchain_list = NULL;
-static toolchain* toolchain_tail = NULL;
 // First record of each id: target loading asks once per target.
 // Keyed by the records' own ids, which live as long as the index.
-static std::unordered_map<std::string_view, toolchain*> toolchain_by_id;
+static record_catalogue<toolchain> toolchains;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
@@ -185,12 +184,15 @@ void print_action_variable_list(toolchain* t, const char* action_cmd) {
 // ---- catalogue ----
 
 void add_toolchain_to_catalogue(toolchain* t) {
-    if (!t) return;
-    list_link(toolchain_list, toolchain_tail, t);
-    if (t->id) toolchain_by_id.emplace(t->id, t);
+    if (t) toolchains.add(t);
 }
 
-toolchain* get_toolchain_catalogue(void) { return toolchain_list; }
+void set_toolchain_source(const record_source<toolchain>& source) {
+    toolchains.all();
+    toolchains.source = source;
+}
+
+toolchain* get_toolchain_catalogue(void) { return toolchains.all(); }
 
 void start_toolchain_mgt(void) {
     set_error_listing(4, display_toolchain_list);  // error 4: no such toolchain
@@ -204,26 +206,19 @@ void initialize_toolchain_mgt(void) {
 }
 
 void finalize_toolchain_mgt(void) {
-    remove_toolchain_list(toolchain_list);
-    toolchain_list = NULL;
-    toolchain_tail = NULL;
-    toolchain_by_id.clear();
+    toolchains.clear(remove_toolchain_list);
 }
 
-toolchain* first_toolchain(void) { return toolchain_list; }
+toolchain* first_toolchain(void) { return toolchains.all(); }
 
-toolchain* find_toolchain(const char* toolchain_id) {
-    if (!toolchain_id) return NULL;
-    auto it = toolchain_by_id.find(toolchain_id);
-    return it == toolchain_by_id.end() ? NULL : it->second;
-}
+toolchain* find_toolchain(const char* toolchain_id) { return toolchains.find(toolchain_id); }
 
-string_list* get_all_available_toolchain_ids(void) { return field_texts(toolchain_list, &toolchain::id); }
+string_list* get_all_available_toolchain_ids(void) { return field_texts(toolchains.all(), &toolchain::id); }
 
-string_list* get_all_available_toolchain_names(void) { return field_texts(toolchain_list, &toolchain::name); }
+string_list* get_all_available_toolchain_names(void) { return field_texts(toolchains.all(), &toolchain::name); }
 
-string_list* get_toolchain_names(void) { return field_texts(toolchain_list, &toolchain::name, true); }
-string_list* get_toolchain_archs(void) { return field_texts(toolchain_list, &toolchain::architecture, true); }
+string_list* get_toolchain_names(void) { return field_texts(toolchains.all(), &toolchain::name, true); }
+string_list* get_toolchain_archs(void) { return field_texts(toolchains.all(), &toolchain::architecture, true); }
 
 int exists_tvalue_inlist(string_list* list, const char* value) { return string_list_has(list, value); }
 

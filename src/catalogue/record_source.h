@@ -1,0 +1,69 @@
+// A catalogue's records in list order, each id's first one found at once,
+// and records still held by a source (a catalogue cache that was read) made
+// only when a lookup or a walk of the list first reaches them: a build
+// looks up one target, its toolchain and its rootstrap, so the rest of a
+// large catalogue is never made.
+#ifndef CATALOGUE_RECORD_SOURCE_H
+#define CATALOGUE_RECORD_SOURCE_H
+
+#include <stddef.h>
+
+#include <string_view>
+#include <unordered_map>
+
+#include "common/vok_types.h"
+
+// Records held elsewhere, in catalogue order. record makes record i once
+// and gives the same one after (the caller owns it from then on); find gives
+// the index of the first record with that id, or count for none.
+template <typename Node>
+struct record_source {
+    const void* from = nullptr;
+    size_t count = 0;
+    Node* (*record)(const void* from, size_t i) = nullptr;
+    size_t (*find)(const void* from, const char* id) = nullptr;
+};
+
+template <typename Node>
+struct record_catalogue {
+    Node* head = nullptr;
+    Node* tail = nullptr;
+    // Keyed by the records' own ids, which live as long as the index.
+    std::unordered_map<std::string_view, Node*> by_id;
+    record_source<Node> source;
+
+    void link(Node* r) {
+        list_link(head, tail, r);
+        if (r->id) by_id.emplace(r->id, r);
+    }
+    // The whole list: what the source still holds is made and linked first.
+    Node* all() {
+        if (source.count) {
+            record_source<Node> s = source;
+            source = record_source<Node>();
+            for (size_t i = 0; i < s.count; ++i) link(s.record(s.from, i));
+        }
+        return head;
+    }
+    void add(Node* r) {
+        all();
+        link(r);
+    }
+    Node* find(const char* id) {
+        if (!id) return nullptr;
+        if (source.count) {
+            size_t i = source.find(source.from, id);
+            return i < source.count ? source.record(source.from, i) : nullptr;
+        }
+        auto it = by_id.find(id);
+        return it == by_id.end() ? nullptr : it->second;
+    }
+    // Hands the whole list to remove and starts empty.
+    void clear(void (*remove)(Node*)) {
+        remove(all());
+        head = tail = nullptr;
+        by_id.clear();
+    }
+};
+
+#endif
