@@ -1,8 +1,9 @@
-// Clean builds of lua for armel (Release, -j8) through vok_make: plain,
-// through ccache with an empty cache and with a full one, and through
-// distcc with two daemons on this machine's loopback addresses. Whole
-// processes, interleaved round by round; medians with quartiles, and each
-// as a ratio to the plain build.
+// Clean builds of lua for armel (Release, -j8): the make that the build
+// action runs, run directly (its words, folder and environment), and through
+// vok_make: plain, through ccache with an empty cache and with a full one,
+// and through distcc with two daemons on this machine's loopback addresses.
+// Whole processes, interleaved round by round; medians with quartiles, and
+// each as a ratio to the plain build through vok_make.
 //
 // Run from the source folder (as scripts/bench does), after
 // scripts/third-party. Argument: rounds (default 11: each round builds lua
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
         clean();
         unsetenv("VOK_COMPILER_LAUNCHER");
     };
+    // The recording build is the first one: it creates the target too.
+    Contender direct = make_the_action_runs(sdk, "gcc-12-armel.app.xml", plain, build);
+    direct.before = clean;
     Contender cold{words, proj + "/Debug"};
     cold.before = [clean, cold_cache] {
         clean();
@@ -96,11 +100,13 @@ int main(int argc, char** argv) {
 
     std::printf("clean build of lua for armel (Release, -j8) through vok_make: median (quartiles) of %d rounds\n",
                 rounds);
-    std::vector<Series> s = interleave({plain, cold, warm, distcc}, rounds);
-    const char* names[] = {"plain", "ccache, empty cache", "ccache, full cache", "distcc, two local daemons"};
+    std::vector<Series> s = interleave({plain, cold, warm, distcc, direct}, rounds);
+    const char* names[] = {"plain", "ccache, empty cache", "ccache, full cache", "distcc, two local daemons",
+                           "make run directly"};
     const double base = s[0].med();
     for (size_t i = 0; i < s.size(); ++i)
         std::printf("%-26s %s ms   %5.2fx plain\n", names[i], s[i].text().c_str(), s[i].med() / base);
+    std::printf("plain through vok_make: %.3fx the make run directly\n", base / s[4].med());
     farm.stop();
     for (const auto& d : farm.daemons())
         std::printf("distccd on %s: %zu compiles\n", d.addr.c_str(), vt::DistccFarm::compiles(d).size());

@@ -218,6 +218,51 @@ inline void add_descriptors(const std::string& plugins, int n) {
 // that warm runs meet a cache from the first round.
 inline void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }
 
+// The make that the build action runs for vok_make's request, as it runs
+// it: the make of the toolchain (its descriptor toolchain_file) is replaced
+// for one build by a recorder that notes its folder, words and environment
+// and then becomes make (bench/helpers/record_make.cpp). vok_make.before
+// runs first.
+inline Contender make_the_action_runs(const ScratchSdk& sdk, const std::string& toolchain_file,
+                                      const Contender& vok_make, const std::string& build) {
+    const std::string descriptor = sdk.plugins + "/" + toolchain_file;
+    const std::string original = slurp(descriptor);
+    const std::string recorder = build + "/bench-helpers/record_make";
+    std::string recording = replace_all(original, "path=\"/usr/bin/make\"", "path=\"" + recorder + "\"");
+    if (recording == original) {
+        std::fprintf(stderr, "%s names no /usr/bin/make\n", descriptor.c_str());
+        std::exit(1);
+    }
+    const std::string log = sdk.root.string() + "/make.log";
+    spill(descriptor, recording);
+    setenv("VOK_BENCH_MAKE_LOG", log.c_str(), 1);
+    if (vok_make.before) vok_make.before();
+    run(vok_make.args, vok_make.cwd);
+    unsetenv("VOK_BENCH_MAKE_LOG");
+    spill(descriptor, original);
+
+    std::string data = slurp(log);
+    std::vector<std::string> items;
+    for (size_t at = 0; at < data.size();) {
+        size_t end = data.find('\0', at);
+        if (end == std::string::npos) break;
+        items.push_back(data.substr(at, end - at));
+        at = end + 1;
+    }
+    // folder, "", words..., "", environment...
+    size_t words_end = 2;
+    while (words_end < items.size() && !items[words_end].empty()) ++words_end;
+    if (items.size() < 2 || words_end >= items.size()) {
+        std::fprintf(stderr, "no make was recorded in %s\n", log.c_str());
+        std::exit(1);
+    }
+    std::vector<std::string> args{"/usr/bin/make"};
+    args.insert(args.end(), items.begin() + 2, items.begin() + static_cast<long>(words_end));
+    Contender make{args, items[0]};
+    make.env.assign(items.begin() + static_cast<long>(words_end) + 1, items.end());
+    return make;
+}
+
 // The folder of the build this program belongs to: <build>/bench/<program>.
 inline std::string build_folder() {
     return fs::canonical("/proc/self/exe").parent_path().parent_path().string();
