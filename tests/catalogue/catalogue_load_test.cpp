@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +151,44 @@ TEST_F(CatalogueLoad, ColdWarmAndOffGiveWhatTheStepByStepStartUpGives) {
         EXPECT_EQ(start_up(), want) << "off";
         EXPECT_FALSE(vt::exists(cache)) << "the cache turned off is not written";
     }
+}
+
+// From a warm cache a record is made when a lookup first reaches it: a
+// lookup finds the first record of its id, and the walk of the catalogue
+// that follows holds that same record in its place, then a record added
+// later. The dump then is the step-by-step start-up's.
+TEST_F(CatalogueLoad, WarmLookupsBeforeAWalkFindTheRecordsTheWalkHolds) {
+    const std::string want = step_by_step();
+    start_up();  // writes the cache
+    initialize_catalogues(plugin_dir.data(), get_user_plugin_dir());
+    rootstrap* r2 = find_rootstrap("r2");
+    ASSERT_NE(r2, nullptr);
+    EXPECT_STREQ(r2->name, "second") << "the first r2 in file order (r2-again.xml)";
+    target* g1 = search_target_id("g1");
+    toolchain* t1 = find_toolchain("t1");
+    ASSERT_NE(g1, nullptr);
+    ASSERT_NE(t1, nullptr);
+    EXPECT_EQ(find_rootstrap("hidden"), nullptr);
+    EXPECT_EQ(search_target_id("g2"), nullptr);
+    EXPECT_EQ(search_target_id("g3"), nullptr);
+    EXPECT_EQ(find_toolchain(""), nullptr);
+    EXPECT_STREQ(get_tool_path(t1, "cc"), "/usr/bin/gcc");
+
+    add_target_to_catalogue(create_target("g4", "G4", "r2", "t2"));
+    std::vector<std::string> ids;
+    bool r2_held = false, g1_held = false;
+    for (rootstrap* r = get_rootstrap_catalogue(); r; r = r->next) r2_held |= r == r2;
+    for (target* t = get_target_catalogue(); t; t = t->next) {
+        ids.push_back(t->id);
+        g1_held |= t == g1;
+    }
+    EXPECT_TRUE(r2_held);
+    EXPECT_TRUE(g1_held);
+    EXPECT_EQ(ids, (std::vector<std::string>{"g1", "g4"}));
+    EXPECT_EQ(find_toolchain("t1"), t1);
+    EXPECT_EQ(search_target_id("g4")->rootstrap_id, std::string("r2"));
+    vt::unload_catalogues();
+    EXPECT_EQ(start_up(), want);
 }
 
 // A descriptor that needs more than the memory block of a load (a long
