@@ -135,7 +135,7 @@ bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>&
     plat_file_id id;
     if (plat_read_regular_file(path.c_str(), &data, &id) != 0) return false;
     if (trusted && (id.device != trusted->device || id.inode != trusted->inode || id.size != trusted->size ||
-                    id.mtime_ns != trusted->mtime_ns))
+                    id.mtime_ns != trusted->mtime_ns || id.ctime_ns != trusted->ctime_ns))
         return false;
     if (decode_catalogue_cache(std::move(data), folders, trusted ? CACHE_TRUSTED : CACHE_CHECK_FOLDERS, &c) != 0)
         return false;
@@ -152,7 +152,8 @@ bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>&
 // The token: vok_make's process id and the cache file's identity.
 std::string token_text(int pid, const plat_file_id& id) {
     char buf[128];
-    snprintf(buf, sizeof buf, "%d:%llu:%llu:%llu:%lld", pid, id.device, id.inode, id.size, id.mtime_ns);
+    snprintf(buf, sizeof buf, "%d:%llu:%llu:%llu:%lld:%lld", pid, id.device, id.inode, id.size, id.mtime_ns,
+             id.ctime_ns);
     return buf;
 }
 
@@ -167,14 +168,16 @@ bool read_token(const std::string& token, plat_file_id* id) {
     std::string folder = own.substr(0, own.rfind(PLAT_SEP) + 1);
     if (program != folder + "vok_make" + PLAT_PROGRAM_SUFFIX) return false;
     unsigned long long device = 0, inode = 0, size = 0;
-    long long mtime = 0;
+    long long mtime = 0, ctime = 0;
     int pid = 0, used = 0;
-    if (sscanf(token.c_str(), "%d:%llu:%llu:%llu:%lld%n", &pid, &device, &inode, &size, &mtime, &used) != 5 ||
+    if (sscanf(token.c_str(), "%d:%llu:%llu:%llu:%lld:%lld%n", &pid, &device, &inode, &size, &mtime, &ctime,
+               &used) != 6 ||
         static_cast<size_t>(used) != token.size() || pid != parent)
         return false;
     *id = plat_file_id{};
     id->size = size;
     id->mtime_ns = mtime;
+    id->ctime_ns = ctime;
     id->inode = inode;
     id->device = device;
     // Written back, it must read the same: no sign, blank or leading zero slipped in.

@@ -33,7 +33,7 @@ const char* get_catalogue_cache_path(void);
 
 // The check of the plugin folders that start-up made, for the vok this
 // process starts next, in VOK_CATALOGUE_TOKEN: the cache file's identity
-// (device, file number, size, modification time) and this process's id.
+// (device, file number, size, modification and change times) and this process's id.
 // That vok skips its own check, reading the cache alone, only when its
 // parent is this installation's vok_make with that id and the cache file is
 // still that file; anything else (VOK_NO_CATALOGUE_CACHE too) means the full

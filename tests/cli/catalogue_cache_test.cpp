@@ -73,9 +73,10 @@ protected:
         struct stat st;
         if (stat(cache().c_str(), &st) != 0) return "";
         long long mtime = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        long long ctime = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
         return "%p:" + std::to_string((unsigned long long)st.st_dev) + ":" +
                std::to_string((unsigned long long)st.st_ino) + ":" + std::to_string((long long)st.st_size) + ":" +
-               std::to_string(mtime);
+               std::to_string(mtime) + ":" + std::to_string(ctime);
     }
 #endif
 
