@@ -482,8 +482,26 @@ std::string finish_catalogue_cache(catalogue_cache_writer* cw, const std::vector
     return std::move(h.out);
 }
 
+void query_folders_status(const std::vector<plugin_folder*>& folders, folders_status* out) {
+    out->assign(folders.size(), {});
+    for (size_t k = 0; k < folders.size(); ++k) {
+        std::vector<std::string> names;
+        names.reserve(folders[k]->files.size());
+        for (const plugin_file& f : folders[k]->files) names.push_back(f.name);
+        plat_dir_files_status(folders[k]->dir, names, &(*out)[k]);
+    }
+}
+
+unsigned long long catalogue_cache_bound(const folders_status& status) {
+    unsigned long long bound = 64 * 1024;
+    for (const std::vector<plat_file_status>& folder : status)
+        for (const plat_file_status& f : folder)
+            bound += 1024 + (f.result == 0 && f.kind == PLAT_KIND_FILE ? 64 * f.id.size : 0);
+    return bound;
+}
+
 int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>& folders, int how,
-                           catalogue_cache_content* out) {
+                           const folders_status* status_given, catalogue_cache_content* out) {
     set_toolchain_pending_reader(read_pending);
     std::unique_ptr<kept_cache> kept(new kept_cache);
     kept->data = std::move(bytes);
@@ -501,7 +519,8 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
 
     reader r(data.data() + HEADER_SIZE, data.data() + data.size());
     if (r.u32() != folders.size()) return -1;
-    for (plugin_folder* folder : folders) {
+    for (size_t k = 0; k < folders.size(); ++k) {
+        plugin_folder* folder = folders[k];
         if (how == CACHE_TRUSTED) {
             if (!r.same_text(folder->path) || !take_folder_files(r, folder)) return -1;
             continue;
@@ -520,10 +539,14 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
             ids[i].inode = r.u64();
             if (!r.ok) return -1;
         }
-        std::vector<std::string> names(files.size());
-        for (size_t i = 0; i < files.size(); ++i) names[i] = files[i].name;
-        std::vector<plat_file_status> status;
-        plat_dir_files_status(folder->dir, names, &status);
+        std::vector<plat_file_status> asked;
+        if (!status_given) {
+            std::vector<std::string> names(files.size());
+            for (size_t i = 0; i < files.size(); ++i) names[i] = files[i].name;
+            plat_dir_files_status(folder->dir, names, &asked);
+        }
+        const std::vector<plat_file_status>& status = status_given ? (*status_given)[k] : asked;
+        if (status.size() != files.size()) return -1;
         for (size_t i = 0; i < files.size(); ++i) {
             // A dangling link was skipped as something other than a file.
             int kind = status[i].result == 0 ? status[i].kind : PLAT_KIND_OTHER;

@@ -61,9 +61,19 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 // ago by the process that started us; their files are not listed or asked
 // about but taken from the cache into each folder's files (the folders'
 // paths must still be theirs).
+// status: the folders' files as query_folders_status found them, or NULL to
+// ask here.
 enum { CACHE_CHECK_FOLDERS = 0, CACHE_TRUSTED = 1 };
+typedef std::vector<std::vector<plat_file_status>> folders_status;
 int decode_catalogue_cache(std::string data, const std::vector<plugin_folder*>& folders, int how,
-                           catalogue_cache_content* out);
+                           const folders_status* status, catalogue_cache_content* out);
+
+// One status query for every file of the folders, in their order.
+void query_folders_status(const std::vector<plugin_folder*>& folders, folders_status* out);
+// The largest cache that folders of that status can need: 64 times their
+// files' total size, plus 1 KiB a file and 64 KiB (a record takes a few
+// times the bytes of its text at most). A larger file is no cache of theirs.
+unsigned long long catalogue_cache_bound(const folders_status& status);
 // Once the records read from caches are gone (finalize_*_mgt).
 void release_catalogue_cache_data(void);
 

@@ -15,6 +15,7 @@
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
+#include "common/output.h"
 #include "common/vok_error.h"
 #include "config/layout.h"
 #include "engine/execute.h"
@@ -57,10 +58,19 @@ bool is_racy(long long t, long long start) {
 }
 
 // The cache replaces the old one whole, so that a reader sees the old cache
-// or the new one, never a part. Failures are not errors: there is just no cache.
+// or the new one, never a part; a link at its name is replaced, not written
+// through. Only in a folder where no other user could put a cache of theirs,
+// and as a file that only its owner may write, else it would not be read.
+// Failures are not errors: there is just no cache.
 void write_cache(const std::string& folder, const char* path, const std::string& data) {
-    plat_mkdir(folder.c_str());  // usually there already; a failure shows below
-    if (plat_replace_file(path, data.data(), data.size(), PLAT_WRITE_NO_SYNC, NULL) != 0) return;
+    plat_mkdir_private(folder.c_str());  // usually there already
+    std::string why;
+    if (!plat_is_private_dir(folder.c_str(), &why)) {
+        VOK_PRINTF(2, "catalogue cache not written: %s (%s)\n", path, why.c_str());
+        return;
+    }
+    if (plat_replace_file(path, data.data(), data.size(), PLAT_WRITE_NO_SYNC | PLAT_WRITE_OWNER_ONLY, NULL) != 0)
+        return;
     plat_dir* dir = NULL;
     int kind = 0;
     if (plat_dir_open(folder.c_str(), &dir) == 0 &&
@@ -125,20 +135,40 @@ bool load_from_descriptors(const std::vector<plugin_folder*>& folders, catalogue
     return cacheable;
 }
 
-// Registers and catalogues what the cache holds; false (nothing changed)
-// when there is no usable cache.
+enum { CACHE_USED, CACHE_UNUSABLE, CACHE_UNTRUSTED };
+
+// Registers and catalogues what the cache holds: CACHE_USED. CACHE_UNUSABLE
+// (nothing changed) when there is no usable cache; CACHE_UNTRUSTED when the
+// file or its folder could be another user's doing, and then it is not
+// replaced either (said at print level 2). It is read only when no larger
+// than its folders could need, which its status tells before reading.
 // With trusted, only when the file is still the one the token names.
-bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>& folders,
-                     const plat_file_id* trusted) {
+int load_from_cache(const std::string& path, const std::vector<plugin_folder*>& folders,
+                    const plat_file_id* trusted) {
     std::string data;
     catalogue_cache_content c;
     plat_file_id id;
-    if (plat_read_regular_file(path.c_str(), &data, &id) != 0) return false;
+    folders_status status;
+    std::string why;
+    int read = plat_read_trusted_file(
+        path.c_str(),
+        [&] {
+            if (trusted) return trusted->size;
+            query_folders_status(folders, &status);
+            return catalogue_cache_bound(status);
+        },
+        &data, &id, &why);
+    if (read == PLAT_READ_UNTRUSTED) {
+        VOK_PRINTF(2, "catalogue cache not trusted: %s (%s)\n", path.c_str(), why.c_str());
+        return CACHE_UNTRUSTED;
+    }
+    if (read != 0) return CACHE_UNUSABLE;
     if (trusted && (id.device != trusted->device || id.inode != trusted->inode || id.size != trusted->size ||
                     id.mtime_ns != trusted->mtime_ns || id.ctime_ns != trusted->ctime_ns))
-        return false;
-    if (decode_catalogue_cache(std::move(data), folders, trusted ? CACHE_TRUSTED : CACHE_CHECK_FOLDERS, &c) != 0)
-        return false;
+        return CACHE_UNUSABLE;
+    if (decode_catalogue_cache(std::move(data), folders, trusted ? CACHE_TRUSTED : CACHE_CHECK_FOLDERS,
+                               !trusted && status.size() == folders.size() ? &status : NULL, &c) != 0)
+        return CACHE_UNUSABLE;
     cache_checked = true;
     checked_cache = id;
     for (const cache_registered& e : c.registered)
@@ -146,7 +176,7 @@ bool load_from_cache(const std::string& path, const std::vector<plugin_folder*>&
     set_rootstrap_source(c.rootstraps);
     set_toolchain_source(c.toolchains);
     set_target_source(c.targets);
-    return true;
+    return CACHE_USED;
 }
 
 // The token: vok_make's process id and the cache file's identity.
@@ -187,9 +217,13 @@ bool read_token(const std::string& token, plat_file_id* id) {
 }  // namespace
 
 const char* get_catalogue_cache_path(void) {
-    // Where the user's state goes when the installation is shared and read-only.
-    const char* state = get_user_state_dir()[0] ? get_user_state_dir() : get_install_dir();
-    snprintf(cache_path, sizeof cache_path, "%s%ctmp%ccatalogue.cache", state, PLAT_SEP, PLAT_SEP);
+    // Where the user's state goes when the installation is shared and read-only;
+    // without such a folder, none: the installation's folders are not theirs.
+    cache_path[0] = '\0';
+    if (get_user_state_dir()[0])
+        snprintf(cache_path, sizeof cache_path, "%s%ctmp%ccatalogue.cache", get_user_state_dir(), PLAT_SEP, PLAT_SEP);
+    else if (!is_installation_shared())
+        snprintf(cache_path, sizeof cache_path, "%s%ctmp%ccatalogue.cache", get_install_dir(), PLAT_SEP, PLAT_SEP);
     return cache_path;
 }
 
@@ -213,7 +247,7 @@ void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
             user.path = user_plugin_dir;
             folders.push_back(&user);
         }
-        if (load_from_cache(get_catalogue_cache_path(), folders, &trusted)) return;
+        if (load_from_cache(get_catalogue_cache_path(), folders, &trusted) == CACHE_USED) return;
         folders.clear();
     }
     if (open_plugin_folder(plugin_dir, &installation) != PLAT_DIR_MISSING) folders.push_back(&installation);
@@ -225,7 +259,12 @@ void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
     std::string path = get_catalogue_cache_path();
     // A path cut to the buffer would name another file: no cache then.
     if (path.size() >= sizeof cache_path - 1) use_cache = false;
-    if (use_cache && load_from_cache(path, folders, NULL)) return;
+    if (path.empty()) use_cache = false;
+    if (use_cache) {
+        int found = load_from_cache(path, folders, NULL);
+        if (found == CACHE_USED) return;
+        if (found == CACHE_UNTRUSTED) use_cache = false;
+    }
 
     std::unique_ptr<catalogue_cache_writer, void (*)(catalogue_cache_writer*)> cache(
         use_cache ? new_catalogue_cache_writer() : NULL, free_catalogue_cache_writer);

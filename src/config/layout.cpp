@@ -63,10 +63,14 @@ static bool is_installation_writable(const char* install_dir) {
     return !is_directory(plugins) || plat_is_writable_dir(plugins);
 }
 
+static int installation_shared = 0;
+
 static void choose_user_state_dir(void) {
     vok_user_state_dir[0] = '\0';
     const char* inst = vok_install_base_dir;
+    installation_shared = 0;
     if (!*inst || is_installation_writable(inst)) return;
+    installation_shared = 1;
     // Not the fixed fallback of the data folder: a folder shared by every
     // user could be prepared by another one.
     char base[VOK_PATH_SIZE];
@@ -87,6 +91,8 @@ void set_install_base_dir(char* absolue_path) {
 }
 
 char* get_user_state_dir(void) { return vok_user_state_dir; }
+
+int is_installation_shared(void) { return installation_shared; }
 
 char* get_user_plugin_dir(void) {
     if (!vok_user_state_dir[0]) return NULL;
@@ -141,7 +147,15 @@ static const char* state_dir(void) { return vok_user_state_dir[0] ? vok_user_sta
 char* get_tmp_dir_name(void) { return format_path(vok_tmp_dir, "%s%stmp", state_dir(), PLAT_SEP_STR); }
 
 char* get_tmp_dir(void) {
-    make_directory(get_tmp_dir_name());
+    char* tmp = get_tmp_dir_name();
+    // Only its owner may write it: script files and the catalogue cache are
+    // trusted in such a folder alone.
+    if (plat_stat(tmp, NULL) != 0 && plat_mkdir_private(tmp) != 0) {
+        char parent[VOK_PATH_SIZE];
+        copy_cut(parent, sizeof parent, state_dir());
+        make_directory(parent);
+        plat_mkdir_private(tmp);
+    }
     return vok_tmp_dir;
 }
 

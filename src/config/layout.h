@@ -46,6 +46,9 @@ char* get_default_sdk_data_path(void);
 // installation is writable, or when the user's application-data folder is
 // unknown (then everything stays in the installation).
 char* get_user_state_dir(void);
+// 1 when the installation is not the user's to write (then its folders hold
+// none of the user's state unless get_user_state_dir is empty), else 0.
+int is_installation_shared(void);
 // "<user state folder>/plugins", or NULL when there is no user state folder.
 char* get_user_plugin_dir(void);
 // Where this process writes new target descriptors: the user's plugins

@@ -437,6 +437,9 @@ char* write_script(const char* program, const char* script) {
     std::string why = "no free name";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         path = get_script_file(program);
+        // Another user who may write to the folder could put their own script
+        // in its place between its writing and its running.
+        if (attempt == 0 && !plat_is_private_dir(get_tmp_dir_name(), &why)) break;
         int made = plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_NEW | PLAT_WRITE_TEXT,
                                      &why);
         if (made == 0) {

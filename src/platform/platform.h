@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ int plat_executable_path(char* buf, size_t size);
 int plat_stat(const char* path, int* is_dir);
 // Creates one folder level. 0 on success, -1 on failure.
 int plat_mkdir(const char* path);
+// The same for a folder that only its owner may write to, whatever the
+// umask (rwxr-xr-x on POSIX).
+int plat_mkdir_private(const char* path);
 // Working directory. Both return 0 on success, -1 on failure.
 int plat_getcwd(char* buf, size_t size);
 int plat_chdir(const char* path);
@@ -113,6 +117,29 @@ void plat_dir_files_status(plat_dir* dir, const std::vector<std::string>& names,
 int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id);
 // The same for a path.
 int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id);
+
+// Whether what this user creates in a folder is safe from other users: the
+// folder is owned by this user or by root and no one else may write to it,
+// or it is sticky (only a file's owner may replace or remove it) and owned
+// by this user or by root. 1, or 0 with the reason in *why (when not NULL).
+// On Windows 1 for any folder: who may write there is the folder's access
+// list, which this does not read.
+int plat_is_private_dir(const char* path, std::string* why);
+
+// Reads a whole file only when it holds what this user or root put there:
+// it is opened relative to its folder, which must pass plat_is_private_dir;
+// a symbolic link at path is not followed; the open file (its status, not
+// its name's) must be a regular file owned by this user or by root that no
+// one else may write to. 0 with the content and the open file's id (id may
+// be NULL); 1 when there is no regular file
+// to read (none, a link, a FIFO or device: nothing that would wait is read);
+// 2 when the file or its folder could be another user's doing (*why tells);
+// 3 when it is larger than bound() (asked once the file's status passed,
+// before anything is read); -1 when it cannot be opened or read. On Windows
+// the folder and the owner are not checked, as above.
+enum { PLAT_READ_NONE = 1, PLAT_READ_UNTRUSTED = 2, PLAT_READ_TOO_LARGE = 3 };
+int plat_read_trusted_file(const char* path, const std::function<unsigned long long()>& bound,
+                           std::string* content, plat_file_id* id, std::string* why);
 
 // True for a full path: "/..." on POSIX; on Windows a drive letter and ':',
 // a UNC path (\\server\share\..., either separator) or one of the \\?\ and
@@ -238,13 +265,18 @@ enum {
     // checksum): not flushed to disk first. Readers still see the old file or
     // the new one; after a crash it may be cut, which its checksum shows.
     PLAT_WRITE_NO_SYNC = 4,
+    // Only the owner may write the new file (rw-r--r-- on POSIX), whatever
+    // the umask or the old file's permissions.
+    PLAT_WRITE_OWNER_ONLY = 8,
 };
 
 // Makes data (len bytes) the whole content of the file at path. The data goes
 // into a new, exclusively created temporary file in the same folder, every
 // write checked, flushed to disk, and that file is renamed over path: at any
 // moment path holds its old or its new content, never a part. A symbolic
-// link is followed to its file; anything but a regular file is refused. On
+// link at path is replaced, never written through (the file it names stays
+// as it was); one that leads nowhere is refused, as is anything at path but
+// a regular file. The new file keeps the old one's permissions. On
 // any failure path keeps its old content (or stays absent), the temporary
 // file is removed, and *why (when not NULL) gets the reason. Returns 0; -1
 // with PLAT_WRITE_NEW when path exists; -2 on any other failure.

@@ -54,6 +54,12 @@ int plat_stat(const char* path, int* is_dir) {
 
 int plat_mkdir(const char* path) { return mkdir(path, 0777) == 0 ? 0 : -1; }
 
+int plat_mkdir_private(const char* path) {
+    if (mkdir(path, 0755) != 0) return -1;
+    chmod(path, 0755);  // a folder that inherits default access rules may have got more
+    return 0;
+}
+
 int plat_getcwd(char* buf, size_t size) { return getcwd(buf, size) ? 0 : -1; }
 
 int plat_chdir(const char* path) { return chdir(path) == 0 ? 0 : -1; }
@@ -265,6 +271,81 @@ int plat_read_regular_file(const char* path, std::string* content, plat_file_id*
     return fd < 0 ? -1 : read_open_file(fd, content, id);
 }
 
+// Whose doing a file or folder may be: this user's or root's alone.
+static bool owned_by_us(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
+
+static bool private_dir_status(const struct stat& st, std::string* why) {
+    const char* problem = NULL;
+    if (!S_ISDIR(st.st_mode))
+        problem = "not a folder";
+    else if (!owned_by_us(st))
+        problem = "a folder of another user";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        problem = "a folder that other users can write to";
+    if (problem && why) *why = problem;
+    return !problem;
+}
+
+int plat_is_private_dir(const char* path, std::string* why) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) {
+        if (why) *why = strerror(errno);
+        return 0;
+    }
+    return private_dir_status(st, why) ? 1 : 0;
+}
+
+int plat_read_trusted_file(const char* path, const std::function<unsigned long long()>& bound,
+                           std::string* content, plat_file_id* id, std::string* why) {
+    content->clear();
+    if (!path) return -1;
+    const char* slash = strrchr(path, '/');
+    std::string dir = !slash ? "." : slash == path ? "/" : std::string(path, (size_t)(slash - path));
+    const char* name = slash ? slash + 1 : path;
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return errno == ENOENT || errno == ENOTDIR ? PLAT_READ_NONE : -1;
+    struct stat st;
+    if (fstat(dfd, &st) != 0) {
+        close(dfd);
+        return -1;
+    }
+    if (!private_dir_status(st, why)) {
+        close(dfd);
+        return PLAT_READ_UNTRUSTED;
+    }
+    int fd = openat(dfd, name, READ_FLAGS | O_NOFOLLOW);
+    int err = errno;
+    close(dfd);
+    if (fd < 0) return err == ENOENT || err == ELOOP ? PLAT_READ_NONE : -1;
+    int result = 0;
+    if (fstat(fd, &st) != 0)
+        result = -1;
+    else if (!S_ISREG(st.st_mode))
+        result = PLAT_READ_NONE;
+    else if (!owned_by_us(st) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        if (why) *why = owned_by_us(st) ? "a file that other users can write to" : "a file of another user";
+        result = PLAT_READ_UNTRUSTED;
+    } else if ((unsigned long long)st.st_size > bound())
+        result = PLAT_READ_TOO_LARGE;
+    fill_file_id(st, id);
+    if (result != 0) {
+        close(fd);
+        return result;
+    }
+    // Never more than the status said: a file that grows meanwhile is cut
+    // there, which the reader's own checks show.
+    content->resize((size_t)st.st_size);
+    size_t done = 0;
+    while (done < content->size()) {
+        ssize_t n = read(fd, &(*content)[done], content->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (size_t)n;
+    }
+    close(fd);
+    content->resize(done);
+    return 0;
+}
 
 int plat_is_full_path(const char* path) { return path && path[0] == '/'; }
 
@@ -556,7 +637,7 @@ int fail(std::string* why, const std::string& text) {
 int plat_replace_file(const char* path, const char* data, size_t len, int flags, std::string* why) {
     if (!path || !*path || (!data && len)) return fail(why, "no file name");
     if (flags & PLAT_WRITE_NEW) {
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
         if (fd < 0) {
             if (errno == EEXIST) return -1;
             return fail(why, errno_text(errno));
@@ -565,23 +646,24 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
         return err ? fail(why, errno_text(err)) : 0;
     }
 
-    // The file itself, when path is a symbolic link.
+    // A link at path is replaced by the rename, never written through: what
+    // it names may be anyone's file.
     std::string dest = path;
     struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = realpath(path, nullptr);
-        if (!real) return fail(why, "a symbolic link that leads nowhere (" + errno_text(errno) + ")");
-        dest = real;
-        free(real);
+    bool existed = lstat(path, &st) == 0;
+    if (existed && S_ISLNK(st.st_mode)) {
+        if (stat(path, &st) != 0) return fail(why, "a symbolic link that leads nowhere (" + errno_text(errno) + ")");
+        existed = false;  // the new file gets the defaults, not the permissions of another file
     }
-    bool existed = stat(dest.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) return fail(why, "not a regular file");
+    int mode = existed ? (int)(st.st_mode & 07777) : -1;
+    if (flags & PLAT_WRITE_OWNER_ONLY) mode = 0644;
 
     size_t slash = dest.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dest.substr(0, slash);
     std::string tmp;
     bool sync = !(flags & PLAT_WRITE_NO_SYNC);
-    int err = synced_copy(dest, dir, existed ? (int)(st.st_mode & 07777) : -1, data, len, sync, &tmp);
+    int err = synced_copy(dest, dir, mode, data, len, sync, &tmp);
     if (err) return fail(why, errno_text(err));
     if (rename(tmp.c_str(), dest.c_str()) != 0) {
         err = errno;

@@ -86,6 +86,18 @@ int plat_mkdir(const char* path) {
     return wide_path(path, &w) && CreateDirectoryW(w.c_str(), NULL) ? 0 : -1;
 }
 
+// The folder's access list is inherited from its parent, as for any other.
+int plat_mkdir_private(const char* path) { return plat_mkdir(path); }
+
+int plat_is_private_dir(const char* path, std::string* why) {
+    int is_dir = 0;
+    if (plat_stat(path, &is_dir) != 0 || !is_dir) {
+        if (why) *why = "not a folder";
+        return 0;
+    }
+    return 1;
+}
+
 int plat_getcwd(char* buf, size_t size) {
     if (!buf || size == 0) return -1;
     DWORD n = GetCurrentDirectoryW(0, NULL);
@@ -350,6 +362,53 @@ static int read_file_w(const std::wstring& path, std::string* content, plat_file
     CloseHandle(h);
     content->swap(data);
     return 0;
+}
+
+int plat_read_trusted_file(const char* path, const std::function<unsigned long long()>& bound,
+                           std::string* content, plat_file_id* id, std::string* why) {
+    content->clear();
+    std::wstring w;
+    if (!wide_path(path, &w)) return -1;
+    size_t cut = w.find_last_of(L"\\/");
+    if (cut != std::wstring::npos && !plat_is_private_dir(to_utf8(w.substr(0, cut).c_str()).c_str(), why))
+        return PLAT_READ_NONE;  // no folder there
+    // A link (a reparse point) is opened as itself, and then not read.
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? PLAT_READ_NONE : -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    int result = 0;
+    unsigned long long size = 0;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        result = PLAT_READ_NONE;
+    else if ((size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow) > bound())
+        result = PLAT_READ_TOO_LARGE;
+    if (id) {
+        id->size = size;
+        id->mtime_ns = result == 0 ? file_time_ns(info.ftLastWriteTime) : 0;
+        id->ctime_ns = 0;  // as plat_dir_file_status gives them
+        id->inode = 0;
+        id->device = 0;
+    }
+    // Never more than the status said, as on POSIX.
+    if (result == 0) {
+        content->resize((size_t)size);
+        size_t done = 0;
+        while (done < content->size()) {
+            DWORD chunk = content->size() - done > 0x10000 ? 0x10000 : (DWORD)(content->size() - done);
+            DWORD n = 0;
+            if (!ReadFile(h, &(*content)[done], chunk, &n, NULL)) result = -1;
+            if (result != 0 || n == 0) break;
+            done += n;
+        }
+        content->resize(result == 0 ? done : 0);
+    }
+    CloseHandle(h);
+    return result;
 }
 
 int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id) {

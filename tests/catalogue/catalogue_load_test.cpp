@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -413,6 +414,96 @@ TEST_F(CatalogueLoad, NoCacheIsWrittenForAStartUpThatPrintedOrSawFreshFiles) {
         for (const char* f : {"bad.xml", "t3.xml", "r3.xml"}) fs::remove(plugin_file(f));
     }
 }
+
+#ifndef _WIN32
+// A cache that another user could have written or changed (the file, or the
+// folder it is in) is neither read nor replaced: one trace line at print
+// level 2 says so, and the descriptors answer. A sticky folder that anyone
+// may write to is safe for a file of one's own.
+TEST_F(CatalogueLoad, ACacheAnotherUserCouldHaveWrittenIsNeitherReadNorReplaced) {
+    const std::string tmp = fs::path(cache).parent_path().string();
+    const uid_t other = 65534;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool trusted;
+    } cases[] = {
+        {"the file writable by the group", [&] { chmod(cache.c_str(), 0664); }, false},
+        {"the file writable by others", [&] { chmod(cache.c_str(), 0646); }, false},
+        {"the folder writable by others", [&] { chmod(tmp.c_str(), 0777); }, false},
+        {"the folder writable by the group", [&] { chmod(tmp.c_str(), 0775); }, false},
+        {"our file in a sticky folder anyone may write", [&] { chmod(tmp.c_str(), 01777); }, true},
+        {"another user's file", [&] { ASSERT_EQ(chown(cache.c_str(), other, other), 0); }, false},
+        {"another user's sticky folder", [&] {
+             chmod(tmp.c_str(), 01777);
+             ASSERT_EQ(chown(tmp.c_str(), other, other), 0);
+         }, false},
+    };
+    const std::string gone = plugin_file("r2-again.xml");
+    const std::string gone_text = vt::read_file(gone);
+    inst.set_print_level(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.trusted && std::string(c.what).find("another user") != std::string::npos && geteuid() != 0) continue;
+        chmod(tmp.c_str(), 0755);
+        chown(tmp.c_str(), geteuid(), getegid());
+        fs::remove(cache);
+        if (!vt::exists(gone)) {
+            vt::write_file(gone, gone_text);
+            age(gone);
+            vt::wait_until_settled(plugin_dir);
+        }
+        start_up();
+        ASSERT_TRUE(vt::exists(cache));
+        const std::string written = vt::read_file(cache);
+        c.make();
+        // A change the cache does not know, which leaves no racy file: a
+        // trusted cache is found stale and replaced.
+        fs::remove(gone);
+        const std::string want = step_by_step();
+        const std::string out = printed([&] { initialize_catalogues(plugin_dir.data(), get_user_plugin_dir()); });
+        EXPECT_EQ(dump(), want);
+        vt::unload_catalogues();
+        const size_t said = out.find("catalogue cache not trusted: " + cache + " (");
+        EXPECT_EQ(said == std::string::npos, c.trusted) << out;
+        EXPECT_EQ(out.find("catalogue cache not trusted", said + 1), std::string::npos) << "one line";
+        EXPECT_EQ(vt::read_file(cache) == written, !c.trusted) << "replaced";
+    }
+    chmod(tmp.c_str(), 0755);
+    chown(tmp.c_str(), geteuid(), getegid());
+}
+
+// A link at the cache's name is replaced by the new cache, never written
+// through: the file it names stays as it was.
+TEST_F(CatalogueLoad, ALinkAtTheCacheIsReplacedNotWrittenThrough) {
+    const std::string victim = get_install_dir() + std::string("/victim.txt");
+    vt::write_file(victim, "the victim's own text\n");
+    fs::create_directories(fs::path(cache).parent_path());
+    fs::create_symlink(victim, cache);
+    const std::string want = step_by_step();
+    EXPECT_EQ(start_up(), want);
+    EXPECT_EQ(vt::read_file(victim), "the victim's own text\n");
+    EXPECT_FALSE(fs::is_symlink(cache));
+    const auto written = fs::last_write_time(cache);
+    EXPECT_EQ(start_up(), want) << "warm";
+    EXPECT_EQ(fs::last_write_time(cache), written) << "the new cache was not used";
+}
+
+// A cache far larger than the descriptors could need is refused from its
+// status, unread (no memory taken for it), and replaced.
+TEST_F(CatalogueLoad, AHugeCacheIsRefusedBeforeItIsRead) {
+    const std::string want = step_by_step();
+    start_up();
+    ASSERT_TRUE(vt::exists(cache));
+    ASSERT_EQ(truncate(cache.c_str(), 1LL << 30), 0);  // sparse: no disk taken
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(start_up(), want);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "KiB taken";
+    EXPECT_LT(fs::file_size(cache), 1u << 20) << "replaced";
+}
+#endif
 
 TEST_F(CatalogueLoad, AFolderThatCannotBeWrittenMeansNoCacheNotAnError) {
     const std::string want = step_by_step();

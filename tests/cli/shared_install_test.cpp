@@ -8,6 +8,7 @@
 
 #ifndef _WIN32  // the sample SDK's toolchains and the users are the Debian host's
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -168,6 +169,39 @@ TEST_F(SharedInstallTest, SeesEveryTargetAndRemovesOnlyItsOwn) {
     EXPECT_FALSE(vt::exists(user_dir() + "/plugins/mine.xml"));
     EXPECT_EQ(vok({"list", "target"}).out, "shared\n");
     EXPECT_EQ(snapshot(inst_), before_);
+}
+
+// In a root-owned installation whose tmp/ an administrator opened to
+// everyone, a user without a home folder keeps no state there: no cache is
+// written, however often the commands run. A cache there of another user's
+// is not trusted by root's commands either (one trace line at level 2).
+TEST_F(SharedInstallTest, NoHomeMeansNoCacheInTheInstallationAndNoneOfAnotherUsersIsTrusted) {
+    if (!uid_) GTEST_SKIP() << "another user takes root to run as";
+    const std::string tmp = inst_ + "/tmp", cache = tmp + "/catalogue.cache";
+    fs::create_directories(tmp);
+    ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
+    vt::wait_until_settled(inst_ + "/plugins");
+    const std::string id = std::to_string(uid_);
+    for (int i = 0; i < 2; ++i) {
+        RunResult r = run_in(tmp_.path(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "env",
+                                           "-i", "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
+                                           inst_ + "/bin/vok", "list", "target"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "shared\n");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    // Root's own cache, given to the user as if they had written it.
+    ASSERT_EQ(run_in(tmp_.path(), {inst_ + "/bin/vok", "list", "target"}).status, 0);
+    ASSERT_TRUE(vt::exists(cache));
+    const std::string theirs = vt::read_file(cache);
+    ASSERT_EQ(chown(cache.c_str(), uid_, uid_), 0);
+    vt::ScopedEnv level("VOK_PRINT_LEVEL", "2");
+    RunResult r = run_in(tmp_.path(), {inst_ + "/bin/vok", "list", "target"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("catalogue cache not trusted: " + cache + " (a file of another user)\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(vt::read_file(cache), theirs) << "not replaced";
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <set>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
@@ -597,6 +600,27 @@ TEST(Scripts, WrittenAsNewFilesEachTime) {
     EXPECT_EQ(bat.substr(bat.size() - 4), ".bat");
     EXPECT_EQ(text_of(bat), "\necho x\necho y\n");
 }
+
+#ifndef _WIN32
+// A script file is written only in a folder that no other user may write
+// to (a sticky one will do): another user could put their own script in its
+// place before it runs. The step then ends the command.
+TEST(ScriptsDeathTest, NeverWrittenWhereAnotherUserCouldReplaceThem) {
+    ActionInstall inst("");
+    const std::string tmp = get_tmp_dir();
+    struct stat st;
+    ASSERT_EQ(stat(tmp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "made for its owner alone";
+    for (mode_t mode : {0777, 0775}) {
+        chmod(tmp.c_str(), mode);
+        EXPECT_EXIT(write_script("/bin/sh", "true"), testing::ExitedWithCode(1), "") << mode;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << mode;
+    }
+    chmod(tmp.c_str(), 01777);
+    EXPECT_TRUE(vt::exists(write_script("/bin/sh", "true")));
+    chmod(tmp.c_str(), 0755);
+}
+#endif
 
 // Script names come from the microsecond's random number, so two builds can
 // draw the same one. Take every name of a window of microseconds first, then

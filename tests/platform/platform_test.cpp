@@ -328,26 +328,139 @@ TEST(Files, ReplaceThatCannotWriteKeepsTheOldContent) {
     EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"vok.cfg"});
 }
 
-TEST(Files, ReplaceFollowsSymbolicLinksAndKeepsPermissions) {
+// A link at the name is replaced, never written through: the file it names
+// may be anyone's. A link that leads nowhere is refused, and a new file is
+// never made through one.
+TEST(Files, ReplaceReplacesALinkAndNeverWritesThroughIt) {
     vt::TempDir tmp;
-    std::string real = tmp.sub("real.cfg");
-    vt::write_file(real, "old");
-    chmod(real.c_str(), 0640);
+    std::string victim = tmp.sub("victim.txt");
+    vt::write_file(victim, "old");
     std::string link = tmp.sub("vok.cfg");
-    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
     std::string why;
     EXPECT_EQ(plat_replace_file(link.c_str(), "new", 3, 0, &why), 0) << why;
-    EXPECT_TRUE(vt::fs::is_symlink(link));
-    EXPECT_EQ(vt::read_file(real), "new");
-    struct stat st;
-    ASSERT_EQ(stat(real.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(vt::fs::is_symlink(link));
+    EXPECT_EQ(vt::read_file(link), "new");
+    EXPECT_EQ(vt::read_file(victim), "old");
+
+    std::string fresh = tmp.sub("fresh.sh");
+    ASSERT_EQ(symlink(victim.c_str(), fresh.c_str()), 0);
+    EXPECT_EQ(plat_replace_file(fresh.c_str(), "x", 1, PLAT_WRITE_NEW, &why), -1);
+    EXPECT_EQ(vt::read_file(victim), "old");
 
     std::string dangling = tmp.sub("dangling.cfg");
     ASSERT_EQ(symlink(tmp.sub("gone/x").c_str(), dangling.c_str()), 0);
     EXPECT_EQ(plat_replace_file(dangling.c_str(), "x", 1, 0, &why), -2);
     EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"dangling.cfg", "real.cfg", "vok.cfg"}));
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"dangling.cfg", "fresh.sh", "victim.txt", "vok.cfg"}));
+}
+
+// The new file keeps the old one's permissions; an owner-only one loses
+// group and other write whatever the umask.
+TEST(Files, ReplaceKeepsPermissionsOrMakesThemOwnerOnly) {
+    vt::TempDir tmp;
+    std::string f = tmp.sub("vok.cfg");
+    vt::write_file(f, "old");
+    chmod(f.c_str(), 0640);
+    ASSERT_EQ(plat_replace_file(f.c_str(), "new", 3, 0, NULL), 0);
+    struct stat st;
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    chmod(f.c_str(), 0666);
+    mode_t old_mask = umask(0);
+    int made = plat_replace_file(f.c_str(), "new", 3, PLAT_WRITE_OWNER_ONLY, NULL);
+    std::string dir = tmp.sub("tmp");
+    int dir_made = plat_mkdir_private(dir.c_str());
+    umask(old_mask);
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(dir_made, 0);
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// Which folders and files a user may trust to hold only what they or root
+// put there, as the trusted read and plat_is_private_dir tell it.
+TEST(Files, TrustedReadTakesOnlyFilesNoOtherUserCouldHaveChanged) {
+    const bool root = geteuid() == 0;
+    const uid_t other = 65534;  // an id of no one on a test machine
+    struct Case {
+        const char* what;
+        mode_t dir_mode;
+        bool dir_other_owner;
+        mode_t file_mode;  // 0: a FIFO; 1: a link to a good file; 2: none
+        bool file_other_owner;
+        int want;
+    } cases[] = {
+        {"ours, private", 0755, false, 0644, false, 0},
+        {"ours in a sticky folder everyone writes", 01777, false, 0600, false, 0},
+        {"a folder others can write", 0777, false, 0644, false, PLAT_READ_UNTRUSTED},
+        {"a folder the group can write", 0775, false, 0644, false, PLAT_READ_UNTRUSTED},
+        {"a file the group can write", 0755, false, 0664, false, PLAT_READ_UNTRUSTED},
+        {"a file others can write", 0755, false, 0646, false, PLAT_READ_UNTRUSTED},
+        {"a link", 0755, false, 1, false, PLAT_READ_NONE},
+        {"a FIFO", 0755, false, 0, false, PLAT_READ_NONE},
+        {"none", 0755, false, 2, false, PLAT_READ_NONE},
+        {"another user's file", 0755, false, 0644, true, PLAT_READ_UNTRUSTED},
+        {"another user's file in a sticky folder", 01777, false, 0644, true, PLAT_READ_UNTRUSTED},
+        {"another user's sticky folder", 01777, true, 0644, false, PLAT_READ_UNTRUSTED},
+        {"another user's private folder", 0755, true, 0644, false, PLAT_READ_UNTRUSTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.dir_other_owner || c.file_other_owner) && !root) continue;  // chown takes root
+        vt::TempDir tmp;
+        const std::string dir = tmp.sub("tmp"), file = dir + "/catalogue.cache";
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        if (c.file_mode == 0) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+        } else if (c.file_mode == 1) {
+            vt::write_file(tmp.sub("good"), "content");
+            ASSERT_EQ(symlink(tmp.sub("good").c_str(), file.c_str()), 0);
+        } else if (c.file_mode != 2) {
+            vt::write_file(file, "content");
+            ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+            if (c.file_other_owner) {
+                ASSERT_EQ(chown(file.c_str(), other, other), 0);
+            }
+        }
+        ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+        if (c.dir_other_owner) {
+            ASSERT_EQ(chown(dir.c_str(), other, other), 0);
+        }
+        std::string content, why;
+        int asked = 0;
+        plat_file_id id{};
+        int got = plat_read_trusted_file(file.c_str(), [&] { ++asked; return 1000ull; }, &content, &id, &why);
+        EXPECT_EQ(got, c.want) << why;
+        EXPECT_EQ(content, c.want == 0 ? "content" : "");
+        EXPECT_EQ(asked, c.want == 0 ? 1 : 0) << "the bound is asked only of a trusted file";
+        if (c.want == 0) {
+            EXPECT_EQ(id.size, 7u);
+        }
+        const bool dir_ok = !c.dir_other_owner && (c.dir_mode == 0755 || c.dir_mode == 01777);
+        EXPECT_EQ(plat_is_private_dir(dir.c_str(), &why), dir_ok ? 1 : 0);
+        if (c.want == PLAT_READ_UNTRUSTED) {
+            EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+// A file larger than the bound is refused from its status, before a byte is
+// read: a sparse file of 8 GiB costs nothing.
+TEST(Files, TrustedReadRefusesAFileLargerThanTheBoundUnread) {
+    vt::TempDir tmp;
+    const std::string file = tmp.sub("catalogue.cache");
+    vt::write_file(file, "");
+    ASSERT_EQ(truncate(file.c_str(), 8LL << 30), 0);
+    std::string content = "stale", why;
+    EXPECT_EQ(plat_read_trusted_file(file.c_str(), [] { return 4096ull; }, &content, NULL, &why),
+              PLAT_READ_TOO_LARGE);
+    EXPECT_TRUE(content.empty());
+    ASSERT_EQ(truncate(file.c_str(), 4096), 0);
+    EXPECT_EQ(plat_read_trusted_file(file.c_str(), [] { return 4096ull; }, &content, NULL, &why), 0);
+    EXPECT_EQ(content.size(), 4096u);
 }
 #endif
 
