@@ -15,6 +15,7 @@
 #include "catalogue/toolchain.h"
 #include "cli/combinations.h"
 #include "cli/make_options.h"
+#include "cli/resolution.h"
 
 namespace {
 
@@ -71,8 +72,13 @@ void complete_make_value(candidates* c, int option, const std::string* given) {
     const std::string& name = given[MAKE_TOOLCHAIN];
     const std::string& type = given[MAKE_PROJECT_TYPE];
     if (option == MAKE_CONFIGURATION) {
-        offer(c, "Debug");
-        offer(c, "Release");
+        // Those the toolchains declare; where none does, the usual two.
+        owned_string_list declared(get_declared_configurations());
+        for (const string_list* d = declared.get(); d; d = d->next) offer(c, d->str);
+        if (!declared) {
+            offer(c, "Debug");
+            offer(c, "Release");
+        }
         return;
     }
     if (option == MAKE_ARCH || option == MAKE_TOOLCHAIN || option == MAKE_PROJECT_TYPE) {

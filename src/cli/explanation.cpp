@@ -168,15 +168,33 @@ bool command_word(const std::string& v, std::string* out) {
     return true;
 }
 
-// "\t$ vok_make <how> -a ... -t ... -p <type> all" for a combination.
-bool print_example(const combination* c, bool by_root, const char* type) {
+// "\t$ vok_make <how> -a ... -t ... -p <type> all\n" for a combination; ""
+// when a value cannot be written as a word.
+std::string example_line(const combination* c, bool by_root, const char* type) {
     std::string ver, root, arch, tool, ptype;
     if (!command_word(c->platform_version, &ver) || !command_word(c->rootstrap_id, &root) ||
         !command_word(c->architecture, &arch) || !command_word(c->toolchain, &tool) || !command_word(type, &ptype))
-        return false;
-    printf("\t$ vok_make %s %s -a %s -t %s -p %s all\n", by_root ? "-r" : "-v", (by_root ? root : ver).c_str(),
-           arch.c_str(), tool.c_str(), ptype.c_str());
-    return true;
+        return "";
+    return std::string("\t$ vok_make ") + (by_root ? "-r " : "-v ") + (by_root ? root : ver) + " -a " + arch +
+           " -t " + tool + " -p " + ptype + " all\n";
+}
+
+// One command by platform from the first row, one by rootstrap id from the
+// last, each with a project type that row builds.
+std::string examples_of(const combination* combos) {
+    std::vector<const combination*> all;
+    for (const combination* c = combos; c; c = c->next) all.push_back(c);
+    std::string out, line;
+    for (auto it = all.begin(); it != all.end() && line.empty(); ++it)
+        line = example_line(*it, false, (*it)->project_types->str);
+    out += line;
+    line.clear();
+    for (auto it = all.rbegin(); it != all.rend() && line.empty(); ++it) {
+        const string_list* t = (*it)->project_types;
+        while (t->next) t = t->next;
+        line = example_line(*it, true, t->str);
+    }
+    return out + line;
 }
 
 }  // namespace
@@ -278,17 +296,34 @@ void print_sdk_section(void) {
     }
     printf("In this SDK:\n");
     print_combination_table(combos);
-    // One command by platform from the first row, one by rootstrap id from
-    // the last, each with a project type that row builds.
-    std::vector<const combination*> all;
-    for (const combination* c = combos; c; c = c->next) all.push_back(c);
-    for (auto it = all.begin(); it != all.end() && !print_example(*it, false, (*it)->project_types->str);) ++it;
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        const string_list* t = (*it)->project_types;
-        while (t->next) t = t->next;
-        if (print_example(*it, true, t->str)) break;
-    }
+    printf("%s", examples_of(combos).c_str());
     remove_combination_list(combos);
+}
+
+std::string sdk_examples(void) {
+    combination* combos = get_combinations();
+    std::string out = examples_of(combos);
+    if (combos) remove_combination_list(combos);
+    return out;
+}
+
+bool is_buildable_example(const std::vector<std::string>& words) {
+    std::string value[256];
+    for (size_t i = 1; i + 1 < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w.size() == 2 && w[0] == '-') value[static_cast<unsigned char>(w[1])] = words[++i];
+    }
+    const std::string &ver = value['v'], &name = value['n'], &root = value['r'];
+    combination* combos = get_combinations();
+    bool found = false;
+    for (const combination* c = combos; c && !found; c = c->next) {
+        bool platform = root.empty() ? ver == c->platform_version && (name.empty() || name == c->platform_name)
+                                     : root == c->rootstrap_id;
+        if (!platform || value['a'] != c->architecture || value['t'] != c->toolchain) continue;
+        for (const string_list* t = c->project_types; t && !found; t = t->next) found = value['p'] == t->str;
+    }
+    if (combos) remove_combination_list(combos);
+    return found;
 }
 
 void explain_no_project(const char* pwd, const char* proj_path) {

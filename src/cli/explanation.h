@@ -4,6 +4,9 @@
 #ifndef CLI_EXPLANATION_H
 #define CLI_EXPLANATION_H
 
+#include <string>
+#include <vector>
+
 // A request as the command line gave it; "" for what was not given.
 typedef struct _cli_request {
     const char* platform_version;  // -v
@@ -24,6 +27,13 @@ void explain_unresolved_request(const cli_request* request);
 // 0 when the toolchain declares no build configurations or this one; else
 // -1 after the "Error:" line, the configurations offered and the likely one.
 int check_build_configuration(const char* configuration, const char* toolchain_id);
+
+// Two example command lines ("\t$ vok_make ...\n" each) that work in this
+// SDK as printed; "" when nothing pairs.
+std::string sdk_examples(void);
+// Whether the words of a vok_make command line (the program first) name a
+// request this SDK builds.
+bool is_buildable_example(const std::vector<std::string>& words);
 
 // The help's last section: "In this SDK:", the combinations table and two
 // commands built from it that work as printed.

@@ -23,6 +23,7 @@ const make_flag make_flag_options[MAKE_FLAG_OPTION_COUNT] = {
     {"--dry-run", NULL, "shows the target, the vok command and the steps of the build, and creates, writes and runs nothing"},
     {"--compile-commands", NULL, "writes compile_commands.json in the project folder for the build (with bear)"},
     {"--json", NULL, "with --help: the help as one JSON document"},
+    {"--tool-version", NULL, "prints the version of vok_make and the commit it was built from"},
 };
 
 int find_make_flag_option(const char* arg) {

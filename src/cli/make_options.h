@@ -36,7 +36,14 @@ typedef struct {
 extern const make_option make_value_options[MAKE_VALUE_OPTION_COUNT];
 
 // The options without a value.
-enum make_flag_option { MAKE_HELP, MAKE_DRY_RUN, MAKE_COMPILE_COMMANDS, MAKE_JSON, MAKE_FLAG_OPTION_COUNT };
+enum make_flag_option {
+    MAKE_HELP,
+    MAKE_DRY_RUN,
+    MAKE_COMPILE_COMMANDS,
+    MAKE_JSON,
+    MAKE_TOOL_VERSION,
+    MAKE_FLAG_OPTION_COUNT
+};
 
 typedef struct {
     const char* long_name;

@@ -58,19 +58,6 @@ char* finish_target(const char* root_id, const char* toolchain_id) {
     return copy_text(target_id);
 }
 
-// A rootstrap named by id is not compared with the toolchain: say when the
-// two are for different architectures, which builds against the wrong sysroot.
-void warn_other_architecture(const char* root_id, const char* toolchain_id) {
-    char* r_arch = get_rootstrap_architecture(root_id);
-    char* t_arch = get_toolchain_architecture(toolchain_id);
-    if (r_arch && t_arch && !compare_str(r_arch, t_arch)) {
-        std::string msg = std::string("The rootstrap \"") + root_id + "\" is for " + r_arch + ", the toolchain \"" +
-                          toolchain_id + "\" for " + t_arch + ".";
-        print_cli_warning(msg.c_str());
-    }
-    free(r_arch);
-    free(t_arch);
-}
 
 }  // namespace
 
@@ -179,4 +166,16 @@ string_list* get_declared_configurations(void) {
         }
     }
     return result;
+}
+
+void warn_other_architecture(const char* root_id, const char* toolchain_id) {
+    char* r_arch = get_rootstrap_architecture(root_id);
+    char* t_arch = get_toolchain_architecture(toolchain_id);
+    if (r_arch && t_arch && !compare_str(r_arch, t_arch)) {
+        std::string msg = std::string("The rootstrap \"") + root_id + "\" is for " + r_arch + ", the toolchain \"" +
+                          toolchain_id + "\" for " + t_arch + ".";
+        print_cli_warning(msg.c_str());
+    }
+    free(r_arch);
+    free(t_arch);
 }

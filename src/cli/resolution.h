@@ -30,6 +30,10 @@ string_list* get_toolchain_configurations(const char* toolchain_id);
 // The distinct configurations of every toolchain, in catalogue order.
 string_list* get_declared_configurations(void);
 
+// A "Warning:" line when the rootstrap and the toolchain are for different
+// architectures (a build against the wrong sysroot); nothing otherwise.
+void warn_other_architecture(const char* root_id, const char* toolchain_id);
+
 // While off, a missing target is neither created nor announced but staged
 // (stage_new_target): it is in the catalogues of this run and nothing is
 // written (a dry run). On at the start.

@@ -12,6 +12,7 @@
 #include "catalogue/toolchain.h"
 #include "cli/catalogue_json.h"
 #include "cli/completion.h"
+#include "cli/resolution.h"
 #include "cli/startup.h"
 #include "cli/suggestion.h"
 #include "common/output.h"
@@ -28,8 +29,10 @@ namespace {
 
 bool is_word(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
+[[noreturn]] void missing_with_suggestion(int no, const char* value, string_list* ids);
+
 void require_target(const char* target_id) {
-    if (!is_target_available(target_id)) vok_error(7, target_id, 1);
+    if (!is_target_available(target_id)) missing_with_suggestion(7, target_id, get_all_available_target_ids());
 }
 
 void require_target_action(const char* target_id, const char* action_name) {
@@ -40,6 +43,8 @@ void require_target_action(const char* target_id, const char* action_name) {
 // ERR003 or ERR004 with its list of ids, then the id value was most likely
 // meant to be, when one is close; ends the process.
 [[noreturn]] void missing_with_suggestion(int no, const char* value, string_list* ids) {
+    // A level that hides the report still leaves its line on standard error.
+    if (!(print_level_known() && current_print_level() >= 1)) vok_error(no, value, 1);
     vok_error(no, value, 0);
     char suggestion[VOK_PATH_SIZE + 32];
     if (*suggestion_text(suggestion, sizeof suggestion, value, ids)) VOK_PRINTF(1, "%s\n", suggestion);
@@ -235,6 +240,7 @@ int cmd_create(int argc, char** argv) {
     free(supported);
     free(type);
     if (!match) vok_error(15, nullptr, 1);
+    warn_other_architecture(root_id, tool_id);
     if (create_new_target(target_id, root_id, tool_id) != 0) {
         VOK_PRINTF(1, "%s\n", get_create_target_error());
         vok_error(17, target_id, 1);
@@ -325,6 +331,31 @@ int cmd_complete(int argc, char** argv) {
 
 int no_levelled_output(void) { return 0; }
 
+const char* const commands[] = {"action", "query", "list", "show", "create", "remove", "select", "help"};
+
+// vok help, vok --help: the usage texts, then what came after them.
+void print_help(FILE* out) {
+    fprintf(out, "usage\n");
+    for (USAGE_TYPE t : {USAGE_CREATE, USAGE_REMOVE, USAGE_SELECT, USAGE_LIST, USAGE_SHOW, USAGE_ACTION, USAGE_QUERY})
+        fprintf(out, "%s\n", get_usage_text(t));
+    fprintf(out,
+            "vok action --dry-run <target-plugin-id> -- <action-name> <arguments>\n"
+            "vok list ... --json, vok show ... --json, vok query ... --json: the answer as one JSON document\n"
+            "vok help | --help | --version\n");
+}
+
+// "unknown command X; did you mean Y?" and the usage on standard error; 2.
+int unknown_command(const char* word) {
+    string_list* names = NULL;
+    for (const char* c : commands) names = names ? append_string_to_list(names, c) : create_string_list(c);
+    const char* close = closest_value(word, names);
+    fprintf(stderr, "unknown command %s%s%s%s\n", word, close ? "; did you mean " : ".", close ? close : "",
+            close ? "?" : "");
+    remove_string_list(names);
+    print_help(stderr);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,5 +375,13 @@ int main(int argc, char** argv) {
     if (is_word(cmd, "remove")) return cmd_remove(argc, argv);
     if (is_word(cmd, "select")) return cmd_select(argc, argv);
     if (is_word(cmd, "__complete")) return cmd_complete(argc, argv);
-    print_usage(USAGE_ALL);
+    if (is_word(cmd, "help") || is_word(cmd, "--help") || is_word(cmd, "-h")) {
+        print_help(stdout);
+        return 0;
+    }
+    if (is_word(cmd, "--version")) {
+        printf("vok %s (commit %s)\n", VOK_VERSION_TEXT, VOK_COMMIT_TEXT);
+        return 0;
+    }
+    return unknown_command(cmd);
 }

@@ -54,10 +54,23 @@ const char EXAMPLES_TEXT[] =
     "\n\t$ vok_make -v \"Mobile 2.4\" -n \"Zavri Emulator 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all"
     "\n\t$ vok_make -r \"mobile-2.4-emulator.core\" -a \"armel\" -t \"GCC-4.9\" -p \"sharedLib\" all -j4";
 
+// The example lines of EXAMPLES_TEXT whose request this SDK can build; when
+// none can, examples from this SDK's own catalogue.
 void print_usage_and_examples(void) {
     print_cli_usage(USAGE_TEXT);
     printf("\n");
-    print_cli_example(EXAMPLES_TEXT);
+    std::string kept;
+    for (const char* line = EXAMPLES_TEXT; *line;) {
+        const char* end = strchr(line + 1, '\n');
+        std::string one(line, end ? static_cast<size_t>(end - line) : strlen(line));
+        std::vector<std::string> words;
+        plat_split_command_line(one.c_str() + one.find('$') + 2, &words);
+        if (is_buildable_example(words)) kept += one;
+        line = end ? end : line + one.size();
+    }
+    if (kept.empty()) kept = "\n" + sdk_examples();
+    if (!kept.empty() && kept.back() == '\n') kept.pop_back();
+    print_cli_example(kept.c_str());
 }
 
 // A label, every value followed by ", ", and a line end; releases the list.
@@ -76,6 +89,11 @@ void print_help(void) {
     print_value_list("Architectures:\t\t", get_toolchain_archs());
     string_list* configurations = get_declared_configurations();
     if (configurations) print_value_list("Configurations:\t\t", configurations);
+    printf("\nOptions beyond the usage line:\n");
+    for (const make_flag& f : make_flag_options) {
+        std::string names = f.short_name ? std::string(f.short_name) + ", " + f.long_name : f.long_name;
+        printf("  %-20s %s\n", names.c_str(), f.meaning);
+    }
     print_sdk_section();
 }
 
@@ -262,6 +280,10 @@ int main(int argc, char** argv) {
         const make_option& o = make_value_options[find_make_value_option(argv[argc - 1])];
         printf("Error: %s is the last word and has no value: give the %s after it.\n", argv[argc - 1], o.value);
         return -1;
+    }
+    if (flags[MAKE_TOOL_VERSION]) {
+        printf("vok_make %s (commit %s)\n", VOK_VERSION_TEXT, VOK_COMMIT_TEXT);
+        return 0;
     }
     if (reading == MAKE_READ_HELP) {
         if (flags[MAKE_JSON] || help_as_json(argc, argv, help_at + 1))

@@ -128,19 +128,21 @@ void vok_error(int no, const char* arg, int quit) {
     if (quit) exit(1);
 }
 
-void print_usage(USAGE_TYPE usage_type) {
-    const char* one = NULL;
+const char* get_usage_text(USAGE_TYPE usage_type) {
     switch (usage_type) {
-        case USAGE_ALL: break;
-        case USAGE_CREATE: one = create_usage; break;
-        case USAGE_REMOVE: one = remove_usage; break;
-        case USAGE_SELECT: one = select_usage; break;
-        case USAGE_LIST: one = list_usage; break;
-        case USAGE_SHOW: one = show_usage; break;
-        case USAGE_ACTION: one = action_usage; break;
-        case USAGE_QUERY: one = query_usage; break;
-        default: break;
+        case USAGE_CREATE: return create_usage;
+        case USAGE_REMOVE: return remove_usage;
+        case USAGE_SELECT: return select_usage;
+        case USAGE_LIST: return list_usage;
+        case USAGE_SHOW: return show_usage;
+        case USAGE_ACTION: return action_usage;
+        case USAGE_QUERY: return query_usage;
+        default: return NULL;
     }
+}
+
+void print_usage(USAGE_TYPE usage_type) {
+    const char* one = get_usage_text(usage_type);
     if (!(print_level_known() && current_print_level() >= 1)) fputs(messages[2], stderr);
     VOK_PRINTF(1, "usage\n");
     if (usage_type == USAGE_ALL) {

@@ -17,6 +17,9 @@ typedef enum : int {
 
 // Prints the usage and ends the process with status 1.
 [[noreturn]] void print_usage(USAGE_TYPE usage_type);
+// The one-line usage text of a command; NULL for USAGE_ALL and values
+// outside the list.
+const char* get_usage_text(USAGE_TYPE usage_type);
 
 // Prints the message of `no` with `arg` at print level 1 (plus the id list
 // for 3, 4 and 7), then ends the process with status 1 when quit is non-zero.

@@ -105,10 +105,10 @@ TEST_F(Complete, VokMakeValuesNarrowedByWhatIsTyped) {
         // Option names: those not given yet; free words are make options.
         {{"-a", "armel", "-t", "GCC-12", "--"},
          {"--compile-commands", "--configuration", "--dry-run", "--help", "--json", "--name", "--project_type",
-          "--root_id", "--version"}},
+          "--root_id", "--tool-version", "--version"}},
         {{"-a", "armel", "--dry-run", "-"},
          {"--compile-commands", "--configuration", "--help", "--json", "--name", "--project_type", "--root_id",
-          "--toolchain", "--version", "-c", "-h", "-n", "-p", "-r", "-t", "-v"}},
+          "--tool-version", "--toolchain", "--version", "-c", "-h", "-n", "-p", "-r", "-t", "-v"}},
         {{"all", "cle"}, {}},
     };
     for (const Case& c : cases) {

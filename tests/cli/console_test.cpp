@@ -29,6 +29,8 @@ protected:
         inst.install_command("vok_make");
         inst.add_rootstrap({{"id", "r1"}, {"name", "Device"}, {"version", "2.4"}, {"architecture", "x86"},
                             {"path", "/sr/r1"}, {"supportToolchainType", "gcc"}});
+        inst.add_rootstrap({{"id", "r2"}, {"name", "Board"}, {"version", "9.9"}, {"architecture", "arm"},
+                            {"path", "/sr/r2"}, {"supportToolchainType", "gcc"}});
         add_toolchain("t1", "GCC-9", "<property key=\"BUILD_CONFIGURATIONS\" value=\"Debug, Release\"/>");
         add_toolchain("t2", "GCC-8", "");
         inst.add_target("r1_t1", "r1", "t1");
@@ -106,6 +108,12 @@ TEST_F(Console, NoFailureLooksLikeSuccess) {
          "vok: the action \"make\" of target \"r1_t1\" failed (status 3).\n", true},
         {"level 0 and a bad command line", "0", nullptr, "vok", {"select"}, 1, "",
          "ERR002: Invalid command options. See next usage.\n", false},
+        {"mistyped target id", "1", nullptr, "vok", {"show", "r1-t1"}, 1, "\ndid you mean \"r1_t1\"?\n", "", false},
+        {"mistyped target id at level 0", "0", nullptr, "vok", {"show", "r1-t1"}, 1, "",
+         "ERR007: The target \"r1-t1\" does not exist. See next avaiable target names.\n", false},
+        {"a pair of two architectures", "1", nullptr, "vok", {"create", "-root", "r2", "-tool", "t1", "r2_t1"}, 0,
+         "Warning: The rootstrap \"r2\" is for arm, the toolchain \"t1\" for x86.\nTarget \"r2_t1\" is created.\n", "",
+         false},
         // The environment's level is the run's.
         {"environment over the file", "0", "1", "vok", {"list", "target"}, 0, "r1_t1", "", false},
         {"environment traces", "1", "2", "vok", {"action", "r1_t1", "--", "make"}, 3, "CMD : ", "", true},
@@ -121,6 +129,7 @@ TEST_F(Console, NoFailureLooksLikeSuccess) {
         vt::ScopedEnv status("ARGREC_STATUS", c.program == "vok" ? "3" : "0");
         fs::remove(inst.argrec_log());
         fs::remove(inst.plugin_file("r1_t2"));
+        fs::remove(inst.plugin_file("r2_t1"));
         vt::RunResult r = run(c.program, c.args);
         if (c.status == -1) {
             EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;

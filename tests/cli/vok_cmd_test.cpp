@@ -124,13 +124,44 @@ private:
 
 const char kR1T1Info[] = "NAME=r1_t1\nROOTSTRAP_ID=r1\nTOOLCHAIN_ID=t1\n";
 
+// The help adds what came after the usage texts.
+const std::string kHelp = std::string(kUsageAll) +
+                          "vok query <target-plugin-id> <action-name>\n"
+                          "vok action --dry-run <target-plugin-id> -- <action-name> <arguments>\n"
+                          "vok list ... --json, vok show ... --json, vok query ... --json: the answer as one JSON "
+                          "document\n"
+                          "vok help | --help | --version\n";
+
 TEST(VokCommand, NoOrUnknownCommandPrintsTheWholeUsage) {
     Sdk in;
-    for (const Words& args : {Words{}, Words{"help"}, Words{"build"}, Words{"List"}}) {
-        Output r = in.vok(args);
-        EXPECT_EQ(1, r.status) << args.size();
-        EXPECT_EQ(kUsageAll, r.out);
+    struct Case {
+        Words args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{}, 1, kUsageAll, ""},
+        {{"help"}, 0, kHelp, ""},
+        {{"--help"}, 0, kHelp, ""},
+        {{"build"}, 2, "", "unknown command build.\n" + kHelp},
+        {{"List"}, 2, "", "unknown command List; did you mean list?\n" + kHelp},
+        {{"shwo"}, 2, "", "unknown command shwo; did you mean show?\n" + kHelp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        Words words{in.inst().bin("vok")};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        vt::RunResult r = vt::run_split(in.inst().root(), words);
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.err, r.err);
     }
+    // The version names the commit too.
+    vt::RunResult v = vt::run_split(in.inst().root(), {in.inst().bin("vok"), "--version"});
+    EXPECT_EQ(0, v.status);
+    EXPECT_EQ(0u, v.out.rfind("vok 0.1.0 (commit ", 0)) << v.out;
+    vt::RunResult mv = vt::run_split(in.inst().root(), {in.inst().bin("vok_make"), "--tool-version"});
+    EXPECT_EQ(0, mv.status);
+    EXPECT_EQ(0u, mv.out.rfind("vok_make 0.1.0 (commit ", 0)) << mv.out;
 }
 
 TEST(VokCommand, WrongWordsPrintThatCommandsUsage) {

@@ -189,17 +189,23 @@ TEST_F(VokMake, NeverWritesTheTargetOverAnotherDescriptor) {
     }
 }
 
-const std::string USAGE_AND_EXAMPLES =
+const std::string USAGE_LINE =
     "Usage: \tvok_make\t[-v|--version]\t\t\t*platform version\n\t\t\t[-n|--name]\t\t\tplatform name\n"
     "\t\t\t[-r|--root_id]\t\t\t*rootstrap id\n\t\t\t[-a|--arch]\t\t\t*architecture\n"
     "\t\t\t[-t|--toolchain]\t\t*toolchain\n\t\t\t[-p|--project_type]\t\t*project type (app/sharedLib/staticLib)\n"
-    "\t\t\t[-c|--configuration]\t\tbuild configuration (Debug/Release)\n\t\t\tmake option\n"
-    "\n"
-    "Examples: \n\t$ vok_make -v \"Mobile 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all\n"
-    "\t$ vok_make -v \"Mobile 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" clean\n"
-    "\t$ vok_make -v \"Mobile 2.4\" -a \"armel\" -t \"GCC-4.9\" -p \"sharedLib\" all -j4\n"
-    "\t$ vok_make -v \"Mobile 2.4\" -n \"Zavri Emulator 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all\n"
-    "\t$ vok_make -r \"mobile-2.4-emulator.core\" -a \"armel\" -t \"GCC-4.9\" -p \"sharedLib\" all -j4\n";
+    "\t\t\t[-c|--configuration]\t\tbuild configuration (Debug/Release)\n\t\t\tmake option\n";
+// The fixed examples name nothing of this SDK: its own take their place.
+const std::string SDK_EXAMPLES = "\t$ vok_make -v 2.4 -a armel -t GCC-4.9 -p sharedLib all\n"
+                                 "\t$ vok_make -r mobile-3.0-emulator -a i386 -t LLVM-3.6 -p app all\n";
+const std::string USAGE_AND_EXAMPLES = USAGE_LINE + "\nExamples: \n" + SDK_EXAMPLES;
+const std::string OPTIONS_BLOCK =
+    "\nOptions beyond the usage line:\n"
+    "  -h, --help           prints the usage, the examples and what this SDK offers\n"
+    "  --dry-run            shows the target, the vok command and the steps of the build, and creates, writes and "
+    "runs nothing\n"
+    "  --compile-commands   writes compile_commands.json in the project folder for the build (with bear)\n"
+    "  --json               with --help: the help as one JSON document\n"
+    "  --tool-version       prints the version of vok_make and the commit it was built from\n";
 
 TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
     struct Case {
@@ -354,13 +360,11 @@ TEST_F(VokMake, ExplainsTheFirstFieldThatMatchesNothing) {
 TEST_F(VokMake, HelpShowsWhatThisSdkOffers) {
     RunResult r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    const std::string section = "\nIn this SDK:\n" + COMBINATIONS_TABLE +
-                                "\t$ vok_make -v 2.4 -a armel -t GCC-4.9 -p sharedLib all\n"
-                                "\t$ vok_make -r mobile-3.0-emulator -a i386 -t LLVM-3.6 -p app all\n";
+    const std::string section = "\nIn this SDK:\n" + COMBINATIONS_TABLE + SDK_EXAMPLES;
     ASSERT_GE(r.out.size(), section.size());
     EXPECT_EQ(r.out.substr(r.out.size() - section.size()), section);
 
-    // Both commands work as printed.
+    // The commands work as printed, in the examples and in the section.
     size_t pos = 0;
     int examples = 0;
     while ((pos = r.out.find("\t$ vok_make ", pos)) != std::string::npos) {
@@ -379,8 +383,8 @@ TEST_F(VokMake, HelpShowsWhatThisSdkOffers) {
         EXPECT_EQ(run(args).status, 0);
         ++examples;
     }
-    EXPECT_EQ(examples, 2);
-    EXPECT_EQ(recorded().size(), 2u);
+    EXPECT_EQ(examples, 4);
+    EXPECT_EQ(recorded().size(), 4u);
 }
 
 // The help as one document: the options, the values the text help lists
@@ -396,7 +400,7 @@ TEST_F(VokMake, HelpAsJson) {
                      "configurations", "combinations"}),
               doc.keys());
     const vt::Json& options = doc["options"];
-    ASSERT_EQ(11u, options.items.size()) << r.out;
+    ASSERT_EQ(12u, options.items.size()) << r.out;
     EXPECT_EQ("--arch", options[0]["long"].text);
     EXPECT_EQ("-a", options[0]["short"].text);
     EXPECT_EQ("architecture", options[0]["value"].text);
@@ -501,7 +505,7 @@ TEST_F(VokMake, SaysWhereItLookedForAMissingInstallation) {
     EXPECT_EQ(lines_after_error(build.out), Words{line.substr(0, line.size() - 1)}) << build.out;
     RunResult help = run({"-h"});
     EXPECT_EQ(help.status, 0);
-    const std::string tail = "Architectures:\t\t\n\n" + line;
+    const std::string tail = "Architectures:\t\t\n" + OPTIONS_BLOCK + "\n" + line;
     ASSERT_GE(help.out.size(), tail.size());
     EXPECT_EQ(help.out.substr(help.out.size() - tail.size()), tail);
 }
@@ -589,8 +593,22 @@ TEST_F(VokMake, HelpEndsTheReadingAndListsTheCatalogue) {
     empty.install_command("vok_make");
     RunResult r = vt::run_in(empty.workspace(), {empty.bin("vok_make"), "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, USAGE_AND_EXAMPLES + "\nPlatform Versions:\t\nToolchains:\t\t\nArchitectures:\t\t\n"
-                                          "\nIn this SDK: no rootstrap pairs with a toolchain.\n");
+    EXPECT_EQ(r.out, USAGE_LINE + "\nExamples: \n\nPlatform Versions:\t\nToolchains:\t\t\nArchitectures:\t\t\n" +
+                         OPTIONS_BLOCK + "\nIn this SDK: no rootstrap pairs with a toolchain.\n");
+
+    // Where the SDK has what the fixed examples name, those lines stay.
+    empty.add_rootstrap({{"id", "mobile-2.4-emulator.core"}, {"name", "Zavri Emulator 2.4"}, {"version", "Mobile 2.4"},
+                         {"architecture", "armel"}, {"supportToolchainType", "zavri.llvm"}});
+    empty.add_rootstrap({{"id", "m"}, {"name", "Zavri Emulator 2.4"}, {"version", "Mobile 2.4"},
+                         {"architecture", "i386"}, {"supportToolchainType", "zavri.llvm"}});
+    empty.add_toolchain({{"id", "llvm"}, {"name", "LLVM-3.6"}, {"architecture", "i386"}, {"toolchainType", "zavri.llvm"}},
+                        {{"PROJECT_TYPE", vt::artefact_type("app")}});
+    r = vt::run_in(empty.workspace(), {empty.bin("vok_make"), "--help"});
+    EXPECT_NE(r.out.find("\nExamples: \n\t$ vok_make -v \"Mobile 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all\n"
+                         "\t$ vok_make -v \"Mobile 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" clean\n"
+                         "\t$ vok_make -v \"Mobile 2.4\" -n \"Zavri Emulator 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all\n\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(VokMake, ReadsTheApplicationIdFromTheManifest) {
