@@ -172,9 +172,17 @@ void append_variable(command_line* cmd, execute_input* input, execute_env* env) 
     vok_error(27, input->value ? input->value : "(null)", 0);
 }
 
-// The command processor for batch steps: /D keeps the user's AutoRun
-// commands from running before every step.
-const char kBatchStart[] = "cmd.exe /D /C ";
+// The start of a batch step's command line: the command processor by its
+// full path, so that a cmd.exe in the working folder never runs instead; /D
+// keeps the user's AutoRun commands out, /V:OFF leaves ! alone whatever the
+// user's DelayedExpansion setting, and /E:ON gives the extensions that %~1
+// needs; then /C and the line to run.
+std::string batch_start() { return plat_quote_program(plat_command_processor()) + " /D /V:OFF /E:ON /C "; }
+
+// Characters the path of a batch script must not hold: its path goes on the
+// command processor's line, where %NAME% is expanded and " ends the quotes,
+// and the script may name itself again (%~f0) where ! and ^ act.
+const char kBatchPathUnsafe[] = "%!^\"";
 
 int dry_run = 0;
 int hand_over = 0;
@@ -207,6 +215,7 @@ std::string step_program(execute* ex) {
 // for a script step. A dry run writes no script; a run draws a new name
 // each time, so a placeholder in the temporary folder stands for it.
 std::string start_of_command(execute* ex, const std::string& binary, std::string* script_path) {
+    if (ex->binary_path && plat_is_batch_file(binary.c_str())) return batch_start() + "\"" + binary + "\"";
     if (ex->binary_path) return program_word(binary.c_str());
     if (ex->script_name && ex->script) {
         if (dry_run)
@@ -214,8 +223,8 @@ std::string start_of_command(execute* ex, const std::string& binary, std::string
                            (is_bat_program(ex->script_name) ? ".bat" : "");
         else
             *script_path = write_script(ex->script_name, ex->script);
-        // Always quoted: a folder name may hold & ( ) ^ as well as blanks.
-        if (is_bat_program(ex->script_name)) return kBatchStart + ("\"" + *script_path + "\"");
+        // Always quoted: a folder name may hold & ( ) as well as blanks.
+        if (is_bat_program(ex->script_name)) return batch_start() + "\"" + *script_path + "\"";
         std::string program = std::string(get_msys_base_dir()) + ex->script_name;
         return plat_quote_program(program) + " \"" + *script_path + "\"";
     }
@@ -267,6 +276,24 @@ void report_unsafe_batch_value(const std::string& value) {
                value.c_str());
 }
 
+// Why a batch step does not run: the path of its batch file (the folder its
+// script would be written in, or the file a binary step names) holds a
+// character the command processor would act on.
+void report_unsafe_batch_path(const std::string& path, char c, bool script) {
+    std::string shown = shown_path(path.c_str());
+    if (script)
+        VOK_PRINTF(1,
+                   "Batch step not run: the folder '%s' for its script holds the character '%c', which "
+                   "the command processor would act on in the script's path; use a folder without %% ! ^ "
+                   "or \".\n",
+                   shown.c_str(), c);
+    else
+        VOK_PRINTF(1,
+                   "Batch step not run: the path of the batch file '%s' holds the character '%c', which "
+                   "the command processor would act on; use a path without %% ! ^ or \".\n",
+                   shown.c_str(), c);
+}
+
 // Then its command line as the words the program would receive, quoted for
 // both shells. A batch step's line is the command processor's own: it is
 // shown as it gets it, and its words as the command processor splits them.
@@ -282,9 +309,24 @@ int print_planned_words(const command_line& cmd, const std::string& line) {
 
 int execute_step(execute* ex, execute_env* env, int number, bool last) {
     std::string script_path;
-    const std::string program = step_program(ex);
-    command_line cmd = {start_of_command(ex, program, &script_path), is_bat_program(ex->script_name) != 0,
-                        std::string()};
+    std::string program = step_program(ex);
+    // A batch file named as a binary step runs as a batch step does: the
+    // process start would hand it to the command processor unguarded. By its
+    // path, found as a program is: the command processor would look in the
+    // working folder first.
+    const bool batch_file = ex->binary_path && plat_is_batch_file(program.c_str());
+    std::string found;
+    if (batch_file && plat_find_program(program.c_str(), &found) == 0) program = found;
+    const bool batch = batch_file || (!ex->binary_path && is_bat_program(ex->script_name));
+    if (batch) {
+        const std::string path = batch_file ? program : std::string(get_tmp_dir_name());
+        size_t bad = path.find_first_of(kBatchPathUnsafe);
+        if (bad != std::string::npos) {
+            report_unsafe_batch_path(path, path[bad], !batch_file);
+            return -1;
+        }
+    }
+    command_line cmd = {start_of_command(ex, program, &script_path), batch, std::string()};
     if (dry_run) print_planned_step(ex, program, number, script_path);
     const size_t start_size = cmd.text.size();
     append_inputs(&cmd, ex->input_list, env, ex->script_name);
@@ -295,7 +337,7 @@ int execute_step(execute* ex, execute_env* env, int number, bool last) {
     // line after /C when it starts with one (the batch path): one more pair
     // around all that follows leaves it the line it was.
     if (cmd.batch) {
-        const size_t at = sizeof kBatchStart - 1;
+        const size_t at = batch_start().size();
         line = line.substr(0, at) + "\"" + line.substr(at) + "\"";
         shown = line;
     }

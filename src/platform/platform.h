@@ -60,8 +60,18 @@ int plat_setenv(const char* name, const char* value);
 int plat_unsetenv(const char* name);
 // Whether a program can be started by that name, searched as plat_run
 // searches it when the name holds no separator. 0 with its path in *path
-// (when not NULL); -1 when there is none.
+// (when not NULL); -1 when there is none. On Windows a bare name is looked
+// for in the full folders of PATH alone (".exe" added when it has no
+// extension), never in the working folder or beside the running program.
 int plat_find_program(const char* name, std::string* path);
+
+// The command processor that batch files run under, by the path it is
+// started with: "<system folder>\\cmd.exe" on Windows (never one found in
+// the working folder), "cmd.exe" on POSIX, where there is none.
+std::string plat_command_processor(void);
+// True for a path that names a batch file, which only the command processor
+// runs: ".bat" or ".cmd" at its end, of any case, on Windows; never on POSIX.
+int plat_is_batch_file(const char* path);
 
 // Kinds of file system entries, as far as loading descriptors cares.
 enum { PLAT_KIND_UNKNOWN = 0, PLAT_KIND_FILE = 1, PLAT_KIND_DIR = 2, PLAT_KIND_OTHER = 3 };

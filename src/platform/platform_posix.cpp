@@ -152,6 +152,10 @@ int plat_find_program(const char* name, std::string* path) {
     return 0;
 }
 
+std::string plat_command_processor(void) { return "cmd.exe"; }
+
+int plat_is_batch_file(const char*) { return 0; }
+
 struct plat_dir {
     int fd;
 };

@@ -49,9 +49,75 @@ static std::string to_utf8(const wchar_t* wide, size_t len) {
 
 static std::string to_utf8(const wchar_t* wide) { return wide ? to_utf8(wide, wcslen(wide)) : std::string(); }
 
-// A path as the wide calls take it; false (and no call to make) when it is
-// missing or no valid UTF-8.
-static bool wide_path(const char* path, std::wstring* out) { return path && *path && to_wide(path, out); }
+static bool is_wide_slash(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Below this length every call takes a path as it is; from it on (the limit
+// of a folder CreateDirectoryW makes) a full path goes in the \\?\ form,
+// which passes the 260-character limit of the path calls.
+const size_t kShortPathMax = MAX_PATH - 12;
+
+// The \\?\ form of a long path: made full (GetFullPathNameW, for a path
+// relative to the working folder or its drive), separators as backslashes,
+// "." and ".." taken out (that form takes every name literally), and
+// \\?\UNC\ for a share. Unchanged when short or already in such a form.
+static void long_form(std::wstring* path) {
+    std::wstring& p = *path;
+    if (p.size() < kShortPathMax) return;
+    if (p.size() >= 4 && is_wide_slash(p[0]) && is_wide_slash(p[1]) && (p[2] == L'?' || p[2] == L'.') &&
+        is_wide_slash(p[3]))
+        return;
+    std::wstring full(p.size() + MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(p.c_str(), (DWORD)full.size(), &full[0], NULL);
+    if (n == 0) return;
+    if (n >= full.size()) {
+        full.resize(n);
+        n = GetFullPathNameW(p.c_str(), (DWORD)full.size(), &full[0], NULL);
+        if (n == 0 || n >= full.size()) return;
+    }
+    full.resize(n);
+    for (wchar_t& c : full)
+        if (c == L'/') c = L'\\';
+    // The root ("C:\" or "\\server\share\") stays; names after it are resolved.
+    size_t root;
+    std::wstring prefix;
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+        root = 3;
+        prefix = L"\\\\?\\";
+    } else if (full.size() > 2 && full[0] == L'\\' && full[1] == L'\\') {
+        size_t server = full.find(L'\\', 2);
+        size_t share = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
+        if (share == std::wstring::npos) return;
+        root = share + 1;
+        prefix = L"\\\\?\\UNC\\";
+        full.erase(0, 2);
+        root -= 2;
+    } else {
+        return;
+    }
+    std::vector<std::wstring> parts;
+    for (size_t at = root; at <= full.size();) {
+        size_t end = full.find(L'\\', at);
+        if (end == std::wstring::npos) end = full.size();
+        std::wstring part = full.substr(at, end - at);
+        if (part == L"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::wstring out = prefix + full.substr(0, root);
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? L"\\" : L"") + parts[i];
+    p.swap(out);
+}
+
+// A path as the wide calls take it (long ones in the \\?\ form); false (and
+// no call to make) when it is missing or no valid UTF-8.
+static bool wide_path(const char* path, std::wstring* out) {
+    if (!path || !*path || !to_wide(path, out)) return false;
+    long_form(out);
+    return true;
+}
 
 int plat_executable_path(char* buf, size_t size) {
     if (!buf || size == 0) return -1;
@@ -203,20 +269,94 @@ int plat_unsetenv(const char* name) {
     return SetEnvironmentVariableW(n.c_str(), NULL) || GetLastError() == ERROR_ENVVAR_NOT_FOUND ? 0 : -1;
 }
 
-int plat_find_program(const char* name, std::string* path) {
-    std::wstring w;
-    if (!name || !*name || !to_wide(name, &w)) return -1;
-    std::wstring found(MAX_PATH, L'\0');
-    DWORD n = SearchPathW(NULL, w.c_str(), L".exe", (DWORD)found.size(), &found[0], NULL);
-    if (n >= found.size()) {
-        found.resize(n);
-        n = SearchPathW(NULL, w.c_str(), L".exe", (DWORD)found.size(), &found[0], NULL);
+static bool ends_with_any_case(const std::string& text, const char* tail) {
+    size_t n = strlen(tail);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[text.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        if (c != tail[i]) return false;
     }
-    if (n == 0 || n >= found.size()) return -1;
-    found.resize(n);
-    DWORD attrs = GetFileAttributesW(found.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return -1;
-    if (path) *path = to_utf8(found.c_str());
+    return true;
+}
+
+int plat_is_batch_file(const char* path) {
+    std::string p = path ? path : "";
+    return ends_with_any_case(p, ".bat") || ends_with_any_case(p, ".cmd");
+}
+
+std::string plat_command_processor(void) {
+    wchar_t dir[MAX_PATH];
+    UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return "C:\\Windows\\System32\\cmd.exe";
+    return to_utf8(dir, n) + "\\cmd.exe";
+}
+
+// The file a program name stands for: ".exe" added when its last name has
+// no extension, as the process start adds it.
+static std::string program_file(const std::string& name) {
+    size_t last = name.find_last_of("\\/:");
+    size_t dot = name.rfind('.');
+    bool extension = dot != std::string::npos && (last == std::string::npos || dot > last);
+    return extension ? name : name + ".exe";
+}
+
+// A name with a separator or a drive names its file; any other is searched.
+static bool is_searched(const std::string& name) { return name.find_first_of("\\/:") == std::string::npos; }
+
+// Calls visit with each place a program of that name is looked for, until it
+// returns true: the name itself when it is not searched, else the name in each
+// full folder of PATH, in order. Never the working folder or the running
+// program's own, which the process start would search before the system
+// folder: a cmd.exe or make.exe planted there must not run.
+template <typename Visit>
+static void each_program_place(const std::string& name, Visit visit) {
+    const std::string file = program_file(name);
+    if (!is_searched(name)) {
+        visit(file);
+        return;
+    }
+    std::string dirs;
+    if (plat_getenv("PATH", &dirs) != 0) return;
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(';', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir;
+        for (size_t i = at; i < end; ++i)
+            if (dirs[i] != '"') dir += dirs[i];  // a folder may stand in quotes
+        at = end + 1;
+        if (!plat_is_full_path(dir.c_str())) continue;
+        if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+        if (visit(dir + file)) return;
+    }
+}
+
+// The program file name stands for into *path: 0, or the Windows error that
+// tells why there is none (ERROR_FILE_NOT_FOUND, or ERROR_DIRECTORY for a
+// folder given by its path).
+static DWORD find_program_file(const std::string& name, std::string* path) {
+    DWORD why = ERROR_FILE_NOT_FOUND;
+    each_program_place(name, [&](const std::string& place) {
+        std::wstring w;
+        DWORD attrs = wide_path(place.c_str(), &w) ? GetFileAttributesW(w.c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attrs == INVALID_FILE_ATTRIBUTES) return false;
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+            why = ERROR_DIRECTORY;
+            return false;
+        }
+        *path = place;
+        why = 0;
+        return true;
+    });
+    // A folder on PATH that only shares the name is no reason of its own.
+    if (why == ERROR_DIRECTORY && is_searched(name)) why = ERROR_FILE_NOT_FOUND;
+    return why;
+}
+
+int plat_find_program(const char* name, std::string* path) {
+    std::string found;
+    if (!name || !*name || find_program_file(name, &found) != 0) return -1;
+    if (path) *path = found;
     return 0;
 }
 
@@ -484,11 +624,34 @@ void plat_init_main(int* argc, char*** argv) {
 }
 
 // Starts the command line, with std_out as its standard output when given,
-// and returns the process; NULL, with *err set, when it cannot start.
+// and returns the process; NULL, with *err set, when it cannot start. The
+// program is found here (each_program_place) and named to the process start
+// by its path, so that the start searches nothing itself.
 static HANDLE start_process(const char* cmdline, HANDLE std_out, DWORD* err) {
-    std::wstring line;
-    if (!to_wide(cmdline ? cmdline : "", &line)) {
+    std::wstring line, app;
+    std::vector<std::string> words;
+    plat_split_command_line(cmdline, &words);
+    std::string program;
+    if (words.empty() || words[0].empty()) {
+        *err = ERROR_FILE_NOT_FOUND;
+        return NULL;
+    }
+    *err = find_program_file(words[0], &program);
+    if (*err) return NULL;
+    if (!to_wide(cmdline, &line) || !to_wide(program.c_str(), &app)) {
         *err = ERROR_INVALID_NAME;
+        return NULL;
+    }
+    // The process start takes no \\?\ form: a program path that reaches the
+    // limit cannot be started, whatever the manifest says.
+    if (app.size() >= MAX_PATH) {
+        *err = ERROR_FILENAME_EXCED_RANGE;
+        return NULL;
+    }
+    // Windows would hand a batch file to the command processor, whose rules
+    // are not the argument rules the words were quoted by.
+    if (plat_is_batch_file(program.c_str())) {
+        *err = ERROR_BAD_EXE_FORMAT;
         return NULL;
     }
     line.push_back(L'\0');  // CreateProcessW may write into the line it is given
@@ -505,12 +668,35 @@ static HANDLE start_process(const char* cmdline, HANDLE std_out, DWORD* err) {
     // Under load wine's CreateProcess now and then fails with an internal
     // error having started nothing; a second try is then safe.
     for (int attempt = 0;; ++attempt) {
-        if (CreateProcessW(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) break;
+        if (CreateProcessW(app.c_str(), &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) break;
         *err = GetLastError();
         if (*err != ERROR_INTERNAL_ERROR || attempt == 2) return NULL;
     }
     CloseHandle(pi.hThread);
     return pi.hProcess;
+}
+
+// Why a program did not start, in the words of a user: searched and not
+// found, a path too long for the process start, no program, or the OS's text.
+static std::string start_failure(const std::string& program, DWORD err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return is_searched(program) ? "command not found" : strerror(ENOENT);
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "path too long (Windows starts no program whose path reaches " + std::to_string(MAX_PATH) +
+               " characters)";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_INVALID_EXE_SIGNATURE:
+        return "not a program";
+    default:
+        return error_text(err);
+    }
 }
 
 static int wait_for(HANDLE process) {
@@ -528,10 +714,8 @@ int plat_run(const char* cmdline) {
     if (!process) {
         std::vector<std::string> words;
         plat_split_command_line(cmdline, &words);
-        const char* program = words.empty() ? "" : words[0].c_str();
-        fprintf(stderr, "%s: %s\n", program,
-                err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? "command not found"
-                                                                            : error_text(err).c_str());
+        const std::string program = words.empty() ? "" : words[0];
+        fprintf(stderr, "%s: %s\n", program.c_str(), start_failure(program, err).c_str());
         return -1;
     }
     return wait_for(process);

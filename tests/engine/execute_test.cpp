@@ -438,8 +438,8 @@ TEST(DryRun, ShowsEveryStepAndRunsAndWritesNothing) {
               "Step 4: script for BAT in a new file " + script + ".bat, holding:\n"
               "    | \n"
               "    | echo %1\n"
-              "  POSIX shell: cmd.exe /D /C " + script + ".bat -v\n"
-              "  cmd.exe:     cmd.exe /D /C \"\"" + script + ".bat\" \"-v\"\"\n",
+              "  POSIX shell: cmd.exe /D /V:OFF /E:ON /C " + script + ".bat -v\n"
+              "  cmd.exe:     cmd.exe /D /V:OFF /E:ON /C \"\"" + script + ".bat\" \"-v\"\"\n",
               r.out);
 #else
     EXPECT_EQ(0u, r.out.find("Dry run of action \"all\": 4 steps; nothing is run or written.\n")) << r.out;
@@ -691,7 +691,8 @@ TEST(Scripts, ShellStepReceivesQuotedWordsAndLeavesNoFile) {
     EXPECT_EQ(r.result, -1);
     // The whole line after /C in quotes, as the command processor wants a
     // line that starts with one; /D: no AutoRun commands of the user.
-    EXPECT_NE(r.out.find("CMD : cmd.exe /D /C \"\"" + inst.tmp_dir() + "/"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CMD : cmd.exe /D /V:OFF /E:ON /C \"\"" + inst.tmp_dir() + "/"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find(".bat\" \"-v\"\"\nreturn : -1\n"), std::string::npos) << r.out;
     EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
 }
@@ -710,7 +711,124 @@ TEST(Steps, LongProgramPathRuns) {
 }
 #endif
 
+// The path of a batch script goes on the command processor's line: a folder
+// holding a character it acts on is refused before any script is written, in
+// a dry run as in a run. Other steps do not mind.
+TEST(Scripts, BatchStepRefusedInAFolderTheCommandProcessorWouldRewrite) {
+    for (const char* folder : {"a%OS%b", "a!b", "a^b"}) {
+        SCOPED_TRACE(folder);
+        const char c = folder[1];
+        ActionInstall inst(action("bat", script_step("bat", "echo x", input("string", "-v"))) +
+                               action("bin", binary_step(argrec(), input("string", "%OS%!^"))),
+                           folder, 1);
+        for (int dry : {1, 0}) {
+            set_execute_dry_run(dry);
+            ActionInstall::Run r = inst.run("bat");
+            EXPECT_EQ(r.result, -1);
+            EXPECT_NE(r.out.find("Batch step not run: the folder '"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(std::string(folder) + PLAT_SEP_STR + "tools"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("' for its script holds the character '" + std::string(1, c) + "'"),
+                      std::string::npos)
+                << r.out;
+            EXPECT_TRUE(r.runs.empty());
+        }
+        set_execute_dry_run(0);
+        EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
+        ActionInstall::Run r = inst.run("bin");
+        EXPECT_EQ(r.result, 0) << r.out;
+        EXPECT_EQ(r.runs, std::vector<Words>{Words{"%OS%!^"}});
+    }
+}
+
 #ifdef _WIN32
+// The working folder for the object's lifetime.
+class InFolder {
+public:
+    explicit InFolder(const std::string& dir) {
+        EXPECT_EQ(0, plat_getcwd(saved_, sizeof saved_));
+        EXPECT_EQ(0, plat_chdir(dir.c_str()));
+    }
+    ~InFolder() { plat_chdir(saved_); }
+
+private:
+    char saved_[1024];
+};
+
+// A cmd.exe or any program in the working folder (a project's Debug folder)
+// never runs in place of the command processor or of a program on PATH.
+TEST(Steps, ProgramsInTheWorkingFolderNeverRunInstead) {
+    vt::TempDir work, logs;
+    // The planted programs record their words; the real ones do not.
+    vt::fs::copy_file(argrec(), work.sub("cmd.exe"));
+    vt::fs::copy_file(argrec(), work.sub("planted.exe"));
+    const std::string log = logs.sub("bat.log");
+    vt::ScopedEnv env("BATREC_LOG", log.c_str());
+    ActionInstall inst(action("bat", script_step("bat", vt::batch_recorder(), input("string", "a b"))) +
+                       action("planted", binary_step("planted", input("string", "x"))) +
+                       action("path", binary_step("argrec", input("string", "y"))));
+    InFolder in(work.path());
+    ActionInstall::Run r = inst.run("bat");
+    EXPECT_EQ(r.result, 0) << r.out;
+    EXPECT_TRUE(r.runs.empty());
+    EXPECT_EQ(vt::read_batch_log(log), "VOKW1=a b\n");
+
+    r = inst.run("planted");
+    EXPECT_EQ(r.result, -1) << r.out;
+    EXPECT_TRUE(r.runs.empty());
+    EXPECT_EQ(plat_find_program("planted", nullptr), -1);
+
+    // A bare name is looked for on PATH, and found there.
+    std::string path;
+    ASSERT_EQ(0, plat_getenv("PATH", &path));
+    vt::ScopedEnv on_path("PATH", (std::string(VOK_HELPER_DIR) + ";" + path).c_str());
+    r = inst.run("path");
+    EXPECT_EQ(r.result, 0) << r.out;
+    EXPECT_EQ(r.runs, std::vector<Words>{Words{"y"}});
+}
+
+// A batch file named as a binary step runs as a batch step does: through the
+// command processor by its path, every word whole, none of them run as a
+// command, ! left alone, and the same refusals.
+TEST(Steps, BatchFileAsProgramRunsAsABatchStep) {
+    vt::TempDir dir;
+    const std::string log = dir.sub("bat.log");
+    const std::string injected = dir.sub("injected.txt");
+    vt::ScopedEnv env("BATREC_LOG", log.c_str());
+    const std::string attack = "X=a & echo INJECTED>" + injected + " & rem";
+    for (const char* name : {"rec.bat", "REC.Cmd"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.sub(name);
+        vt::write_file(file, vt::batch_recorder() + "\n>>\"%BATREC_LOG%\" echo !OS!\n");
+        ActionInstall inst(action("b", binary_step(file, input("variable", "o") + input("string", "a b"))) +
+                           action("unsafe", binary_step(file, input("string", "%OS%"))));
+        ActionInstall::Run r = inst.run("b", {"-o=" + attack});
+        EXPECT_EQ(r.result, 0) << r.out;
+        EXPECT_EQ(vt::read_batch_log(log), "VOKW1=" + attack + "\nVOKW2=a b\n!OS!\n");
+        EXPECT_FALSE(vt::exists(injected));
+        EXPECT_NE(r.out.find("CMD : " + plat_command_processor() + " /D /V:OFF /E:ON /C \"\"" + file + "\""),
+                  std::string::npos)
+            << r.out;
+        std::remove(log.c_str());
+
+        r = inst.run("unsafe");
+        EXPECT_EQ(r.result, -1);
+        EXPECT_NE(r.out.find("Batch step not run: a batch script cannot receive the value '%OS%'"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(vt::exists(log));
+    }
+
+    const std::string odd = dir.sub("p%OS%q.bat");
+    vt::write_file(odd, vt::batch_recorder());
+    ActionInstall inst(action("odd", binary_step(odd, "")), "install", 1);
+    ActionInstall::Run r = inst.run("odd");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.out, "Batch step not run: the path of the batch file '" + odd +
+                         "' holds the character '%', which the command processor would act on; use a path "
+                         "without % ! ^ or \".\n");
+    EXPECT_FALSE(vt::exists(log));
+}
+
 // Batch steps through the command processor, which exists only on Windows;
 // the installation folder holds a blank, as under "Program Files".
 TEST(Scripts, BatchStepRunsThroughTheCommandProcessorAndLeavesNoFile) {
@@ -722,7 +840,8 @@ TEST(Scripts, BatchStepRunsThroughTheCommandProcessorAndLeavesNoFile) {
     EXPECT_EQ(r.result, 4) << r.out;
     ASSERT_EQ(r.runs.size(), 1u) << r.out;
     EXPECT_EQ(r.runs[0], (Words{"a b", "-v"}));
-    EXPECT_NE(r.out.find("CMD : cmd.exe /D /C \"\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CMD : " + plat_command_processor() + " /D /V:OFF /E:ON /C \"\""), std::string::npos)
+        << r.out;
     EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
 }
 
