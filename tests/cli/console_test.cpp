@@ -185,7 +185,8 @@ TEST_F(Console, EveryMistakeIsNamed) {
         {"make's own long options", "", with(GCC9, {"--jobs=2", "--jobs", "--keep-going", "--keep", "-j4"}), true,
          "BUILD_CONFIG", ""},
         // Not a project: nothing is created.
-        {"no project files", empty + "/Debug", GCC9, false, "Error: " + empty + not_a_project, ""},
+        {"no project files", empty + "/Debug", GCC9, false,
+         "Error: " + fs::path(empty).make_preferred().string() + not_a_project, ""},
         {"run from the root", root, GCC9, false, at_root, ""},
         {"run from a folder below the root", below_root, GCC9, false, at_root, ""},
     };

@@ -172,13 +172,14 @@ TEST_F(VokMake, NeverWritesTheTargetOverAnotherDescriptor) {
          "the target \"" + std::string(APP_TARGET) + "\" of rootstrap \"mobile-2.4-emulator\" and toolchain \"(null)\", "
          "which cannot be used: its attribute toolchainId is missing."},
     };
+    const std::string shown = inst.plugin_dir() + "/" + APP_TARGET + ".xml";  // as the message names it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
         inst.add_descriptor(APP_TARGET, "targetDefinition", c.xml);
         const std::string before = vt::read_file(file);
         RunResult r = run(PLATFORM_APP);
         EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
-        const std::string tail = std::string("Error: Target \"") + APP_TARGET + "\" is not created: " + file +
+        const std::string tail = std::string("Error: Target \"") + APP_TARGET + "\" is not created: " + shown +
                                  " holds " + c.why + "\nRemove that file or mend it, then build again (it is no "
                                  "target of the catalogue, so vok remove does not take it).\nError: Failed to create "
                                  "target.\n";
