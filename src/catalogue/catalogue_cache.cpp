@@ -327,39 +327,38 @@ struct place_reader : reader {
     }
 };
 
-rootstrap* make_rootstrap(const void* from, size_t i) {
+// Record i of a section, made by read (from a reader at its place) once.
+template <typename Node, typename Read>
+Node* made_record(const void* from, std::vector<record_place> kept_cache::*places, size_t i, Read read) {
     const kept_cache* kept = static_cast<const kept_cache*>(from);
-    record_place& place = const_cast<kept_cache*>(kept)->rootstraps[i];
+    record_place& place = (const_cast<kept_cache*>(kept)->*places)[i];
     if (!place.made) {
         place_reader r(kept, place);
-        place.made = read_record(r, ROOTSTRAP_TEXTS, [&](rootstrap* e) {
-            e->property_list = read_list(r, ROOTSTRAP_PROPERTY_TEXTS);
-        });
+        place.made = read(r, kept);
     }
-    return static_cast<rootstrap*>(place.made);
+    return static_cast<Node*>(place.made);
+}
+
+rootstrap* make_rootstrap(const void* from, size_t i) {
+    return made_record<rootstrap>(from, &kept_cache::rootstraps, i, [](reader& r, const kept_cache*) {
+        return read_record(r, ROOTSTRAP_TEXTS,
+                           [&](rootstrap* e) { e->property_list = read_list(r, ROOTSTRAP_PROPERTY_TEXTS); });
+    });
 }
 
 toolchain* make_toolchain(const void* from, size_t i) {
-    const kept_cache* kept = static_cast<const kept_cache*>(from);
-    record_place& place = const_cast<kept_cache*>(kept)->toolchains[i];
-    if (!place.made) {
-        place_reader r(kept, place);
-        place.made = read_record(r, TOOLCHAIN_TEXTS, [&](toolchain* t) {
+    return made_record<toolchain>(from, &kept_cache::toolchains, i, [i](reader& r, const kept_cache* kept) {
+        return read_record(r, TOOLCHAIN_TEXTS, [&](toolchain* t) {
             t->property_list = read_list(r, TOOLCHAIN_PROPERTY_TEXTS);
             t->pending = &kept->pending[i];
         });
-    }
-    return static_cast<toolchain*>(place.made);
+    });
 }
 
 target* make_target(const void* from, size_t i) {
-    const kept_cache* kept = static_cast<const kept_cache*>(from);
-    record_place& place = const_cast<kept_cache*>(kept)->targets[i];
-    if (!place.made) {
-        place_reader r(kept, place);
-        place.made = read_record(r, TARGET_TEXTS, [](target*) {});
-    }
-    return static_cast<target*>(place.made);
+    return made_record<target>(from, &kept_cache::targets, i, [](reader& r, const kept_cache*) {
+        return read_record(r, TARGET_TEXTS, [](target*) {});
+    });
 }
 
 // The first place whose id is id; places.size() for none.

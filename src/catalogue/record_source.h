@@ -45,6 +45,11 @@ struct record_catalogue {
         }
         return head;
     }
+    // What follows the records so far, in order: source's.
+    void take(const record_source<Node>& s) {
+        all();
+        source = s;
+    }
     void add(Node* r) {
         all();
         link(r);

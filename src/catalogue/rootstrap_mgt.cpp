@@ -32,8 +32,7 @@ void add_rootstrap_to_catalogue(rootstrap* r) {
 }
 
 void set_rootstrap_source(const record_source<rootstrap>& source) {
-    rootstraps.all();
-    rootstraps.source = source;
+    rootstraps.take(source);
 }
 
 rootstrap* get_rootstrap_catalogue(void) { return rootstraps.all(); }

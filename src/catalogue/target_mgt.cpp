@@ -65,8 +65,7 @@ void add_target_to_catalogue(target* t) {
 }
 
 void set_target_source(const record_source<target>& source) {
-    targets.all();
-    targets.source = source;
+    targets.take(source);
 }
 
 target* get_target_catalogue(void) { return targets.all(); }

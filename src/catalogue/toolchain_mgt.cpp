@@ -188,8 +188,7 @@ void add_toolchain_to_catalogue(toolchain* t) {
 }
 
 void set_toolchain_source(const record_source<toolchain>& source) {
-    toolchains.all();
-    toolchains.source = source;
+    toolchains.take(source);
 }
 
 toolchain* get_toolchain_catalogue(void) { return toolchains.all(); }
