@@ -7,9 +7,9 @@
 // "make" builds the project in its folder into <configuration>/<target>:
 // with make (and the SDK's make include, share/vok/vok.mk of the
 // installation this program is in), or with CMake when the project has a
-// CMakeLists.txt and no makefile of its own that includes vok.mk; the process
-// becomes make. "toolchain-file" writes the target's CMake toolchain file
-// ("-" for standard output).
+// CMakeLists.txt and no makefile of its own that includes vok.mk; one build
+// at a time in that folder. "toolchain-file" writes the target's CMake
+// toolchain file ("-" for standard output).
 //
 // The target words, in the order of the descriptors' inputs: the C compiler,
 // C++ compiler, archiver, ranlib, strip, make and cmake; the toolchain's
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/vok_util.h"
+#include "config/layout.h"
 #include "platform/platform.h"
 
 namespace {
@@ -263,6 +264,24 @@ void note_inactive_binfmt(const target_words& t) {
             kName, base_name(emulator[0]).c_str());
 }
 
+// One build at a time in an output folder (an IDE's and a terminal's, say):
+// the lock file inside it is held for the whole build, and a build that finds
+// it taken says so after a second and waits as the settings' locks wait.
+plat_lock* lock_output_folder(const std::string& pwd, const std::string& out) {
+    make_folders(out);
+    const std::string path = out + "/.vok-build.lock";
+    const int first_ms = 1000;
+    std::string why;
+    plat_lock* lock = plat_lock_file(path.c_str(), first_ms, &why);
+    if (!lock && why.rfind("timed out", 0) == 0) {
+        fprintf(stderr, "%s: waiting for another build of %s\n", kName, (pwd + "/" + out).c_str());
+        lock = plat_lock_file(path.c_str(), VOK_LOCK_WAIT_MS - first_ms, &why);
+        if (!lock && why.rfind("timed out", 0) == 0) why = "timed out after " + plat_wait_text(VOK_LOCK_WAIT_MS);
+    }
+    if (!lock) fail("cannot lock " + pwd + "/" + path + ": " + why);
+    return lock;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -345,8 +364,8 @@ int main(int argc, char** argv) {
     for (const auto& w : make_words)
         if (w == "test" || w == "check") note_inactive_binfmt(t);
 
+    plat_lock* lock = lock_output_folder(pwd, out);
     if (uses_cmake()) {
-        make_folders(out);
         const std::string toolchain = toolchain_text(t, launcher);
         write_if_changed(out + "/toolchain.cmake", toolchain);
         // What the last configure that succeeded was given. Configure runs
@@ -377,7 +396,9 @@ int main(int argc, char** argv) {
             write_if_changed(record_path, record);
         }
         enter(out, pwd);
-        return run_make(command(t.make, make_words), pwd, out);
+        int status = run_make(command(t.make, make_words), pwd, out);
+        plat_unlock_file(lock);
+        return status;
     }
     if (!cache_options.empty())
         fail("\"" + cache_options[0] + "\" is a CMake cache option, and this project is built with make");
@@ -411,5 +432,7 @@ int main(int argc, char** argv) {
     set("ARCH", t.arch);
     set("APP_ID", appid);
     set("SDK_PATH", sdk);
-    return run_make(command(t.make, make_words), pwd, out);
+    int status = run_make(command(t.make, make_words), pwd, out);
+    plat_unlock_file(lock);
+    return status;
 }

@@ -30,7 +30,7 @@ char* get_sdk_path(char* pwd) { return resolve_folder(std::string(get_install_di
 
 namespace {
 
-enum ManifestLookup { MANIFEST_VALUE_READ, NO_PROJECT, NO_MANIFEST, MANIFEST_UNREADABLE };
+enum ManifestLookup { MANIFEST_VALUE_READ, NO_PROJECT, NO_MANIFEST, MANIFEST_UNREADABLE, MANIFEST_REFUSED };
 
 // Reads tag/attr of the project's manifest (the reference project's, when one
 // is given) into value, and alt_tag/alt_attr when that is empty and alt_tag is
@@ -57,13 +57,26 @@ ManifestLookup read_manifest_value(const char* proj_path, const char* ref_proj_p
         return NO_MANIFEST;
     }
     char* path = const_cast<char*>(manifest.c_str());
-    if (!get_attr_from_xml(path, const_cast<char*>(tag), const_cast<char*>(attr), value) ||
-        (is_empty(value) && alt_tag &&
-         !get_attr_from_xml(path, const_cast<char*>(alt_tag), const_cast<char*>(alt_attr), value))) {
-        print_cli_error_fmt(error_fmt, shown_path(path).c_str());
-        return MANIFEST_UNREADABLE;
+    const char* field = attr ? attr : tag;
+    int got = get_attr_from_xml(path, const_cast<char*>(tag), const_cast<char*>(attr), value);
+    if (got == 1 && is_empty(value) && alt_tag) {
+        field = alt_attr ? alt_attr : alt_tag;
+        got = get_attr_from_xml(path, const_cast<char*>(alt_tag), const_cast<char*>(alt_attr), value);
     }
-    return MANIFEST_VALUE_READ;
+    if (got == 1) return MANIFEST_VALUE_READ;
+    // A file or a value too large to use whole is refused rather than cut.
+    if (got == XML_FILE_TOO_LARGE) {
+        print_cli_error(("The file " + shown_path(path) + " is larger than " + plat_size_text(VOK_FILE_READ_MAX) +
+                         ": it is not read.").c_str());
+        return MANIFEST_REFUSED;
+    }
+    if (got == XML_VALUE_TOO_LONG) {
+        print_cli_error(("The " + std::string(field) + " in " + shown_path(path) + " is longer than " +
+                         std::to_string(CLI_XML_VALUE_MAX) + " characters.").c_str());
+        return MANIFEST_REFUSED;
+    }
+    print_cli_error_fmt(error_fmt, shown_path(path).c_str());
+    return MANIFEST_UNREADABLE;
 }
 
 }  // namespace
@@ -77,12 +90,12 @@ char* get_appid(char* proj_path, char* ref_proj_path) {
     ManifestLookup got = read_manifest_value(
         proj_path, ref_proj_path, "ui-application", "appid", "service-application", "appid",
         "Error is occurred while getting ID from zavri-manifest.xml file: %s", id);
-    last_appid_reading = got == NO_PROJECT           ? APPID_NO_PROJECT
-                         : got == NO_MANIFEST        ? APPID_NO_MANIFEST
-                         : got == MANIFEST_UNREADABLE ? APPID_UNREADABLE
-                         : is_empty(id)              ? APPID_NOT_DECLARED
-                                                     : APPID_READ;
-    if (got == NO_PROJECT) return NULL;
+    last_appid_reading = got == NO_PROJECT                                    ? APPID_NO_PROJECT
+                         : got == NO_MANIFEST                                 ? APPID_NO_MANIFEST
+                         : got == MANIFEST_UNREADABLE || got == MANIFEST_REFUSED ? APPID_UNREADABLE
+                         : is_empty(id)                                       ? APPID_NOT_DECLARED
+                                                                              : APPID_READ;
+    if (got == NO_PROJECT || got == MANIFEST_REFUSED) return NULL;
     return copy_text(got == MANIFEST_VALUE_READ ? id : "");
 }
 
@@ -113,7 +126,7 @@ char* get_unittest_proj_path(char* proj_path) {
     std::string result;
     char tested[CLI_XML_VALUE_MAX + 1] = {0};
     if (does_exist(unittest) &&
-        get_attr_from_xml(const_cast<char*>(unittest.c_str()), const_cast<char*>("targetProject"), NULL, tested)) {
+        get_attr_from_xml(const_cast<char*>(unittest.c_str()), const_cast<char*>("targetProject"), NULL, tested) == 1) {
         print_cli_info("This is unittest project");
         if (is_empty(tested)) {
             print_cli_error("Unittest target project is null. Pleases check unittest.xml file");

@@ -292,7 +292,16 @@ int main(int argc, char** argv) {
             print_help();
         return 0;
     }
-    for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) set_field(fields[option], values[option].c_str());
+    for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) {
+        // A value cut to fit would name another platform, target or configuration.
+        if (values[option].size() > FIELD_MAX) {
+            const make_option& o = make_value_options[option];
+            print_too_long(("The value of " + std::string(o.short_name) + " (" + o.long_name + ") is").c_str(),
+                           FIELD_MAX);
+            return -1;
+        }
+        set_field(fields[option], values[option].c_str());
+    }
     warn_of_slips(argc, argv, make_options);
     if (flags[MAKE_JSON]) {
         print_cli_error("--json goes with --help: vok_make --help --json.");

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
+#include "config/layout.h"
 #include "platform/platform.h"
 
 #define CONFIG_LINE_READ 294
@@ -131,7 +132,7 @@ static bool is_text(const unsigned char* s, size_t len) {
 
 int read_config_file(const char* path) {
     std::string why;
-    FILE* f = plat_open_for_reading(path, &why);
+    FILE* f = plat_open_for_reading(path, &why, VOK_FILE_READ_MAX);
     if (!f) {
         std::string msg = "can't open config file : " + shown_path(path) + " (" + why + ")";
         vok_error(99, msg.c_str(), 1);

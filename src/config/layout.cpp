@@ -235,23 +235,25 @@ void get_old_sdk_data_path(char* path) {
 char* get_default_sdk_data_path(void) {
     char info[VOK_PATH_SIZE];
     format_path(info, "%s/../../sdk.info", get_install_dir());
-    FILE* f = does_file_exist(info) ? plat_fopen(info, "r") : NULL;
     get_old_sdk_data_path(sdk_data_path);
-    if (f) {
-        char line[1024];
-        while (fgets(line, sizeof line, f)) {
-            if (!strstr(line, SDK_DATA_KEY)) continue;
-            char* eq = strchr(line, '=');
-            if (!eq) continue;
-            char* value = eq + 1;
-            size_t len = strlen(value);
-            while (len > 0 && (value[len - 1] == ' ' || value[len - 1] == '\t' ||
-                               value[len - 1] == '\n' || value[len - 1] == '\r'))
-                value[--len] = '\0';
-            if (does_file_exist(value)) copy_cut(sdk_data_path, sizeof sdk_data_path, value);
-            break;
-        }
-        fclose(f);
+    std::string text;
+    int read = does_file_exist(info) ? plat_read_regular_file(info, &text, NULL, VOK_FILE_READ_MAX) : -1;
+    if (read == PLAT_READ_TOO_LARGE)
+        fprintf(stderr, "WARNING : %s is larger than %s: it is not read.\n", shown_path(info).c_str(),
+                plat_size_text(VOK_FILE_READ_MAX).c_str());
+    for (size_t at = 0; read == 0 && at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        size_t eq = line.find('=');
+        if (line.find(SDK_DATA_KEY) == std::string::npos || eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.pop_back();
+        if (value.size() < sizeof sdk_data_path && does_file_exist(&value[0]))
+            copy_cut(sdk_data_path, sizeof sdk_data_path, value.c_str());
+        break;
     }
     make_canonical(sdk_data_path);
     return sdk_data_path;

@@ -11,6 +11,10 @@
 #define VOK_PATH_SIZE 1025
 #define VOK_VALUE_SIZE 513
 #define VOK_CMD_SIZE 2049
+// The largest descriptor, project manifest, settings file or sdk.info read:
+// a larger one is refused before it is read, with a message naming it and
+// this bound.
+#define VOK_FILE_READ_MAX ((size_t)16 << 20)
 
 extern char vok_install_base_dir[VOK_PATH_SIZE];
 

@@ -121,6 +121,12 @@ std::string plat_wait_text(int ms) {
     return std::to_string(ms) + " ms";
 }
 
+std::string plat_size_text(unsigned long long bytes) {
+    const unsigned long long mib = 1024 * 1024;
+    if (bytes != 0 && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 static long long steady_us() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();

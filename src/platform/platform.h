@@ -47,8 +47,9 @@ int plat_list_dir(const char* path, std::vector<std::string>* names);
 // fopen of a UTF-8 path.
 FILE* plat_fopen(const char* path, const char* mode);
 // Opens a regular file for reading as text, never waiting: a FIFO, a device
-// or a folder is refused. NULL with *why (when not NULL) telling the reason.
-FILE* plat_open_for_reading(const char* path, std::string* why);
+// or a folder is refused, and so is a file larger than max_size bytes. NULL
+// with *why (when not NULL) telling the reason.
+FILE* plat_open_for_reading(const char* path, std::string* why, size_t max_size = (size_t)-1);
 // The value of an environment variable into *value: 0, or -1 when unset.
 int plat_getenv(const char* name, std::string* value);
 
@@ -121,12 +122,19 @@ struct plat_file_status {
 };
 void plat_dir_files_status(plat_dir* dir, const std::vector<std::string>& names,
                            std::vector<plat_file_status>* out);
+// What the readers below give besides 0 and -1.
+enum { PLAT_READ_NONE = 1, PLAT_READ_UNTRUSTED = 2, PLAT_READ_TOO_LARGE = 3 };
 // Reads a whole regular file into *content, and its id from the open file
-// (id may be NULL). 0; 1 when it is not a regular file (nothing read: a FIFO
-// or device is never waited on); -1 when it cannot be opened or read.
-int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id);
+// (id may be NULL). 0; PLAT_READ_NONE when it is not a regular file (nothing
+// read: a FIFO or device is never waited on); PLAT_READ_TOO_LARGE when it
+// holds more than max_size bytes (nothing kept: its size is asked first, and
+// a file that grows past it is not read further); -1 when it cannot be
+// opened or read.
+int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id,
+                       size_t max_size = (size_t)-1);
 // The same for a path.
-int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id);
+int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id,
+                           size_t max_size = (size_t)-1);
 
 // Whether what this user creates in a folder is safe from other users: the
 // folder is owned by this user or by root and no one else may write to it,
@@ -147,7 +155,6 @@ int plat_is_private_dir(const char* path, std::string* why);
 // 3 when it is larger than bound() (asked once the file's status passed,
 // before anything is read); -1 when it cannot be opened or read. On Windows
 // the folder and the owner are not checked, as above.
-enum { PLAT_READ_NONE = 1, PLAT_READ_UNTRUSTED = 2, PLAT_READ_TOO_LARGE = 3 };
 int plat_read_trusted_file(const char* path, const std::function<unsigned long long()>& bound,
                            std::string* content, plat_file_id* id, std::string* why);
 
@@ -195,7 +202,11 @@ std::string plat_quote_program(const std::string& path);
 // us and the program. Returns the exit status, 128+N when signal N ended it,
 // or -1 (after one line on standard error) when it could not be started.
 // Standard streams are inherited; stdout and stderr are flushed first so our
-// own output stays in order with the program's.
+// own output stays in order with the program's. On POSIX, SIGINT, SIGTERM
+// and SIGHUP that reach us while the program runs (and that we do not
+// ignore) are passed on to it, unless the terminal sent them to both; once
+// it has ended, such a signal has its usual effect on us (ending the process
+// with that signal, after removing the files of plat_remove_at_exit).
 int plat_run(const char* cmdline);
 // plat_run as the last thing the process does. On POSIX, when no file waits
 // for removal at exit, the process becomes the program (streams flushed
@@ -302,6 +313,8 @@ plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why);
 void plat_unlock_file(plat_lock* lock);
 // A wait in words: "10 s", or "250 ms" below a whole second.
 std::string plat_wait_text(int ms);
+// A size in words: "16 MiB" for whole mebibytes, else "1000 bytes".
+std::string plat_size_text(unsigned long long bytes);
 // Paced retries of a try that may find its object busy: start with the
 // whole wait allowed, then call plat_backoff_wait after each busy try. It
 // pauses (1 ms, doubling up to 32 ms) and gives 1, or gives 0 without

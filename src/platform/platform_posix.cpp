@@ -78,7 +78,7 @@ int plat_list_dir(const char* path, std::vector<std::string>* names) {
 
 FILE* plat_fopen(const char* path, const char* mode) { return path && mode ? fopen(path, mode) : NULL; }
 
-FILE* plat_open_for_reading(const char* path, std::string* why) {
+FILE* plat_open_for_reading(const char* path, std::string* why, size_t max_size) {
     // Without O_NONBLOCK opening a FIFO waits for a writer, possibly for ever.
     int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (fd < 0) {
@@ -88,6 +88,11 @@ FILE* plat_open_for_reading(const char* path, std::string* why) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (why) *why = "not a regular file";
+        close(fd);
+        return NULL;
+    }
+    if ((unsigned long long)st.st_size > max_size) {
+        if (why) *why = "larger than " + plat_size_text(max_size);
         close(fd);
         return NULL;
     }
@@ -226,8 +231,8 @@ int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_i
     return 0;
 }
 
-// Reads the file open at fd (closed here).
-static int read_open_file(int fd, std::string* content, plat_file_id* id) {
+// Reads the file open at fd (closed here), max_size bytes at most.
+static int read_open_file(int fd, std::string* content, plat_file_id* id, size_t max_size) {
     struct stat st;
     if (fstat(fd, &st) != 0) {
         close(fd);
@@ -237,11 +242,24 @@ static int read_open_file(int fd, std::string* content, plat_file_id* id) {
         close(fd);
         return 1;
     }
+    if ((unsigned long long)st.st_size > max_size) {
+        close(fd);
+        return PLAT_READ_TOO_LARGE;
+    }
     fill_file_id(st, id);
     content->resize((size_t)st.st_size);
     size_t done = 0;
     for (;;) {
-        if (done == content->size()) content->resize(done + 4096);  // grew meanwhile
+        if (done == content->size()) {  // grew meanwhile
+            if (done > max_size) {
+                close(fd);
+                content->clear();
+                return PLAT_READ_TOO_LARGE;
+            }
+            // One byte past the bound tells a file that grew past it.
+            size_t room = max_size - done;
+            content->resize(done + (room < 4096 ? room + 1 : 4096));
+        }
         ssize_t n = read(fd, &(*content)[done], content->size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -261,18 +279,19 @@ static int read_open_file(int fd, std::string* content, plat_file_id* id) {
 // once; the status of the open file then tells what it is.
 static const int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id) {
+int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id,
+                       size_t max_size) {
     content->clear();
     if (!dir || !name) return -1;
     int fd = openat(dir->fd, name, READ_FLAGS);
-    return fd < 0 ? -1 : read_open_file(fd, content, id);
+    return fd < 0 ? -1 : read_open_file(fd, content, id, max_size);
 }
 
-int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id) {
+int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id, size_t max_size) {
     content->clear();
     if (!path) return -1;
     int fd = open(path, READ_FLAGS);
-    return fd < 0 ? -1 : read_open_file(fd, content, id);
+    return fd < 0 ? -1 : read_open_file(fd, content, id, max_size);
 }
 
 // Whose doing a file or folder may be: this user's or root's alone.
@@ -383,13 +402,13 @@ static bool command_argv(const char* cmdline, std::vector<std::string>* words, s
 
 // Spawns the words of cmdline; 0 and *pid on success, else the errno value.
 static int spawn_words(const char* cmdline, posix_spawn_file_actions_t* actions, pid_t* pid,
-                       std::string* program) {
+                       std::string* program, const posix_spawnattr_t* attr = nullptr) {
     std::vector<std::string> words;
     std::vector<char*> argv;
     bool ok = command_argv(cmdline, &words, &argv);
     *program = words.empty() ? "" : words[0];
     if (!ok) return ENOENT;
-    return posix_spawnp(pid, argv[0], actions, nullptr, argv.data(), environ);
+    return posix_spawnp(pid, argv[0], actions, attr, argv.data(), environ);
 }
 
 // The one line said when program could not be started; -1.
@@ -399,14 +418,82 @@ static int not_started(const std::string& program, int err) {
     return -1;
 }
 
+namespace {
+
+// The signals that ask a command to stop, passed on to the program it waits for.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+volatile sig_atomic_t pass_to = 0;      // the program's process id while we wait for it
+volatile sig_atomic_t stop_signal = 0;  // the last stop signal that came meanwhile
+
+void pass_on(int sig, siginfo_t* info, void*) {
+    stop_signal = sig;
+    // One sent by the terminal reached the program too: it is in our process group.
+    if (pass_to > 0 && info->si_code != SI_KERNEL) kill((pid_t)pass_to, sig);
+}
+
+// While a program runs: our stop signals go on to it (those not ignored,
+// which it ignores as well), and their old actions wait in saved.
+struct passing_on {
+    struct sigaction saved[kStopSignalCount];
+    bool taken[kStopSignalCount];
+};
+
+void start_passing_on(passing_on* p) {
+    stop_signal = 0;
+    for (int i = 0; i < kStopSignalCount; ++i) {
+        p->taken[i] = false;
+        if (sigaction(kStopSignals[i], nullptr, &p->saved[i]) != 0 || p->saved[i].sa_handler == SIG_IGN) continue;
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = pass_on;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        p->taken[i] = sigaction(kStopSignals[i], &sa, nullptr) == 0;
+    }
+}
+
+// Gives the signals their old actions back; then a stop signal that came
+// while the program ran has its usual effect on us (it ends the process,
+// or runs the handler that was there), now that the program is gone.
+void stop_passing_on(passing_on* p) {
+    pass_to = 0;
+    for (int i = 0; i < kStopSignalCount; ++i)
+        if (p->taken[i]) sigaction(kStopSignals[i], &p->saved[i], nullptr);
+    int sig = stop_signal;
+    stop_signal = 0;
+    if (!sig) return;
+    fflush(stdout);
+    fflush(stderr);
+    raise(sig);
+}
+
+}  // namespace
+
 int plat_run(const char* cmdline) {
     fflush(stdout);
     fflush(stderr);
+    // The stop signals are held back until the program's id is known; the
+    // program starts with the signals held back as before.
+    sigset_t stops, old_mask;
+    sigemptyset(&stops);
+    for (int sig : kStopSignals) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, &old_mask);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &old_mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    passing_on passing;
+    start_passing_on(&passing);
     pid_t pid;
     std::string program;
-    int err = spawn_words(cmdline, nullptr, &pid, &program);
-    if (err != 0) return not_started(program, err);
-    return wait_for(pid);
+    int err = spawn_words(cmdline, nullptr, &pid, &program, &attr);
+    posix_spawnattr_destroy(&attr);
+    if (err == 0) pass_to = pid;
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    int status = err == 0 ? wait_for(pid) : not_started(program, err);
+    stop_passing_on(&passing);
+    return status;
 }
 
 // Sets *why to the text of errno value e (prefixed with the path when it is

@@ -209,7 +209,7 @@ FILE* plat_fopen(const char* path, const char* mode) {
 
 static std::string error_text(DWORD code);
 
-FILE* plat_open_for_reading(const char* path, std::string* why) {
+FILE* plat_open_for_reading(const char* path, std::string* why, size_t max_size) {
     std::wstring w;
     if (!wide_path(path, &w)) {
         if (why) *why = path && *path ? "a file name that is not UTF-8" : "no file name";
@@ -237,6 +237,11 @@ FILE* plat_open_for_reading(const char* path, std::string* why) {
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
         if (why) *why = "not a regular file";
+        fclose(f);
+        return NULL;
+    }
+    if ((unsigned long long)st.st_size > max_size) {
+        if (why) *why = "larger than " + plat_size_text(max_size);
         fclose(f);
         return NULL;
     }
@@ -471,7 +476,7 @@ int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_i
     return 0;
 }
 
-static int read_file_w(const std::wstring& path, std::string* content, plat_file_id* id) {
+static int read_file_w(const std::wstring& path, std::string* content, plat_file_id* id, size_t max_size) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (h == INVALID_HANDLE_VALUE) return -1;
@@ -481,8 +486,13 @@ static int read_file_w(const std::wstring& path, std::string* content, plat_file
         CloseHandle(h);
         return 1;
     }
+    const unsigned long long size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+    if (size > max_size) {
+        CloseHandle(h);
+        return PLAT_READ_TOO_LARGE;
+    }
     if (id) {
-        id->size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+        id->size = size;
         id->mtime_ns = file_time_ns(info.ftLastWriteTime);
         id->ctime_ns = 0;  // as plat_dir_file_status gives them
         id->inode = 0;
@@ -497,6 +507,10 @@ static int read_file_w(const std::wstring& path, std::string* content, plat_file
             return -1;
         }
         if (n == 0) break;
+        if (n > max_size - data.size()) {  // grew past the bound meanwhile
+            CloseHandle(h);
+            return PLAT_READ_TOO_LARGE;
+        }
         data.append(buf, n);
     }
     CloseHandle(h);
@@ -551,18 +565,19 @@ int plat_read_trusted_file(const char* path, const std::function<unsigned long l
     return result;
 }
 
-int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id) {
+int plat_read_regular_file(const char* path, std::string* content, plat_file_id* id, size_t max_size) {
     content->clear();
     std::wstring w;
     if (!wide_path(path, &w)) return -1;
-    return read_file_w(w, content, id);
+    return read_file_w(w, content, id, max_size);
 }
 
-int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id) {
+int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, plat_file_id* id,
+                       size_t max_size) {
     content->clear();
     std::wstring path;
     if (!entry_path(dir, name, &path)) return -1;
-    return read_file_w(path, content, id);
+    return read_file_w(path, content, id, max_size);
 }
 
 int plat_is_bare_drive(const char* path) { return path && path[0] && path[1] == ':' && !path[2]; }

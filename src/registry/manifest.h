@@ -12,7 +12,11 @@
 #define CLI_XML_VALUE_MAX 512
 
 // Appends the found values to name (CLI_XML_VALUE_MAX + 1 bytes, empty at the
-// start; a value that does not fit is cut). 1 when the file parsed, else 0.
+// start). 1 when the file parsed; 0 when it is missing, no regular file or
+// does not parse; XML_FILE_TOO_LARGE when it is larger than VOK_FILE_READ_MAX
+// (not read); XML_VALUE_TOO_LONG, with name emptied, when the values found
+// do not fit.
+enum { XML_FILE_TOO_LARGE = -1, XML_VALUE_TOO_LONG = -2 };
 int get_attr_from_xml(char* xmlfile_path, char* attr, char* prop, char* name);
 // The search itself over a chain of sibling elements.
 void _get_attr_from_xml(plugin_tag* a_node, char* attr, char* prop, char* name);

@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "common/vok_types.h"
 #include "common/vok_util.h"
+#include "config/layout.h"
 #include "platform/platform.h"
 #include "registry/parse_memory.h"
 
@@ -62,7 +63,7 @@ static xmlDoc* parse_descriptor(const char* file_name, const std::string& text) 
 
 plugin* create_plugin(const char* file_name) {
     std::string text;
-    if (!file_name || plat_read_regular_file(file_name, &text, NULL) != 0) return NULL;
+    if (!file_name || plat_read_regular_file(file_name, &text, NULL, VOK_FILE_READ_MAX) != 0) return NULL;
     return create_plugin_from_text(file_name, text);
 }
 
@@ -70,7 +71,7 @@ int reload_plugin_doc(plugin* p) {
     if (!p || !p->id) return -1;
     if (p->doc) return 0;
     std::string text;
-    if (plat_read_regular_file(p->id, &text, NULL) != 0) return -1;
+    if (plat_read_regular_file(p->id, &text, NULL, VOK_FILE_READ_MAX) != 0) return -1;
     parse_memory_outside kept;  // the document stays with its record
     p->doc = parse_descriptor(p->id, text);
     return p->doc ? 0 : -1;

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
+#include "config/layout.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 
@@ -84,7 +85,12 @@ plugin* load_plugin_file(plugin_folder* folder, plugin_file* file) {
         if (kind != PLAT_KIND_FILE) return NULL;
     }
     std::string text;
-    int read = plat_dir_read_file(folder->dir, file->name.c_str(), &text, &file->id);
+    int read = plat_dir_read_file(folder->dir, file->name.c_str(), &text, &file->id, VOK_FILE_READ_MAX);
+    if (read == PLAT_READ_TOO_LARGE) {
+        fprintf(stderr, "WARNING : the descriptor %s is larger than %s: it is not loaded.\n",
+                shown_path(file->path.c_str()).c_str(), plat_size_text(VOK_FILE_READ_MAX).c_str());
+        file->unreadable = 1;  // said again at every start until it is mended
+    }
     if (read == 1) file->kind = PLAT_KIND_OTHER;
     if (read == -1) file->unreadable = 1;
     if (read != 0) return NULL;

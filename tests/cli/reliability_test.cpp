@@ -22,6 +22,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "sdk_fixture.h"
+
 namespace {
 
 using vt::Installation;
@@ -31,6 +33,7 @@ struct Limits {
     long file_size = -1;        // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
     bool unprivileged = false;  // as the user nobody when run as root, whom permissions do not stop
     bool no_home = false;       // without HOME and XDG_DATA_HOME: no per-user folder
+    bool own_group = false;     // in a process group of its own, as a shell starts a job
 };
 
 // Holds started commands back until open() is called, so that a batch of
@@ -75,6 +78,7 @@ public:
         if (limits.file_size >= 0 && pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            if (limits.own_group) setpgid(0, 0);
             int fd = fds[1] >= 0 ? fds[1] : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
             dup2(fd, 1);
@@ -96,6 +100,7 @@ public:
             execv(argv[0], argv.data());
             _exit(127);
         }
+        if (limits.own_group) setpgid(pid_, pid_);  // before any kill of the group, whoever runs first
         if (fds[1] >= 0) close(fds[1]);
         pipe_ = fds[0];
     }
@@ -115,6 +120,7 @@ public:
         return reaped_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
     void kill_now() { kill(pid_, SIGKILL); }
+    void kill_group() { kill(-pid_, SIGKILL); }
     pid_t pid() const { return pid_; }
     // Waits at most the given seconds, then kills: a command that hangs fails
     // its test instead of the whole run. The status, 128+SIGKILL when killed.
@@ -462,40 +468,255 @@ TEST(Reliability, JunkSettingsGiveOneWarningAndSelectStillStores) {
     }
 }
 
-// A script file in tmp/ goes when vok is ended by SIGINT, SIGTERM or SIGHUP
-// while its step runs (and at every other end, which the runs above show).
-TEST(Reliability, ScriptFilesGoWhenVokIsStoppedMidStep) {
+// A sparse file of that many bytes: large without filling the disk.
+void make_sparse(const std::string& path, long long size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(ftruncate(fd, (off_t)size), 0);
+    close(fd);
+}
+
+const long long kBound = 16LL << 20;  // the bound of every file read whole
+
+// Files that would be read whole, larger than the bound, or a FIFO where the
+// project's manifest should be: refused at once with a message naming the
+// file (and the bound), before anything is read or waited for.
+TEST(Reliability, OversizedFilesAndAFifoManifestAreRefused) {
+    struct Case {
+        const char* what;
+        void (*prepare)(Sdk&, std::string* named);
+        Words (*args)(Sdk&);
+        int status;
+        std::string says;  // %s: the file named
+    } cases[] = {
+        {"a manifest that is a FIFO",
+         [](Sdk& s, std::string* n) {
+             *n = s.debug + "/../zavri-manifest.xml";
+             vt::fs::remove(*n);
+             ASSERT_EQ(mkfifo(n->c_str(), 0644), 0);
+         },
+         // (reported as any manifest that does not parse, and the build goes on)
+         [](Sdk& s) { return Words{s.inst.bin("vok_make"), "-v", "2.4", "-a", "i386", "-t", "GCC", "-p", "app", "--dry-run"}; },
+         0, "Error: Error is occurred while getting ID from zavri-manifest.xml file: %s\n"},
+        {"a manifest one byte over the bound",
+         [](Sdk& s, std::string* n) {
+             *n = s.debug + "/../zavri-manifest.xml";
+             make_sparse(*n, kBound + 1);
+         },
+         [](Sdk& s) { return Words{s.inst.bin("vok_make"), "-v", "2.4", "-a", "i386", "-t", "GCC", "-p", "app", "all"}; },
+         255, "Error: The file %s is larger than 16 MiB: it is not read.\n"},
+        {"a settings file over the bound",
+         [](Sdk& s, std::string* n) {
+             *n = s.cfg();
+             make_sparse(*n, kBound + 1);
+         },
+         [](Sdk& s) { return Words{s.vok(), "list"}; }, 1,
+         "INTERNAL ERROR can't open config file : %s (larger than 16 MiB)\n"},
+        {"a descriptor over the bound",
+         [](Sdk& s, std::string* n) {
+             *n = s.inst.plugin_dir() + "/huge.xml";
+             make_sparse(*n, kBound + 1);
+         },
+         [](Sdk& s) { return Words{s.vok(), "list", "root"}; }, 0,
+         "WARNING : the descriptor %s is larger than 16 MiB: it is not loaded.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sdk sdk;
+        std::string named;
+        c.prepare(sdk, &named);
+        Proc p(sdk.debug, c.args(sdk), sdk.out_file("run"));
+        EXPECT_EQ(p.wait_at_most(60), c.status) << p.out();
+        std::string says = c.says;
+        says.replace(says.find("%s"), 2, vt::fs::weakly_canonical(named).string());
+        EXPECT_NE(p.out().find(says), std::string::npos) << p.out();
+    }
+    // Exactly the bound is read (a descriptor, whose content then counts).
     Sdk sdk;
-    // The step says it runs, then waits on a FIFO that nobody writes yet.
+    std::string descriptor = "<?xml version=\"1.0\"?>\n<extension point=\"none\"/>\n";
+    while (descriptor.size() + 16 < (size_t)kBound) descriptor += "<!-- padding -->";
+    vt::write_file(sdk.inst.plugin_dir() + "/full.xml", descriptor + std::string(kBound - descriptor.size(), '\n'));
+    Proc p(sdk.debug, {sdk.vok(), "list", "root"}, sdk.out_file("run"));
+    EXPECT_EQ(p.wait_at_most(60), 0) << p.out();
+    EXPECT_EQ(p.out().find("WARNING"), std::string::npos) << p.out();
+}
+
+// A value that does not fit its field is refused, naming the field and the
+// limit, rather than cut into another value; one that just fits is used.
+TEST(Reliability, ValuesThatDoNotFitAreRefused) {
+    const std::string id512 = "org." + std::string(508, 'a');
+    struct Case {
+        const char* what;
+        std::string appid;
+        std::string configuration;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"-c of 1,025 characters", "org.example.app", std::string(1025, 'c'), 255,
+         "Error: The value of -c (--configuration) is longer than 1024 characters.\n"},
+        {"an application id of 513 characters", id512 + "b", "Debug", 255,
+         "Error: The appid in %s is longer than 512 characters.\n"},
+        {"-c of 1,024 characters and an application id of 512", id512, std::string(1024, 'c'), 0,
+         "BUILD_CONFIG\t: " + std::string(1024, 'c') + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sdk sdk;
+        const std::string manifest = sdk.debug + "/../zavri-manifest.xml";
+        vt::write_file(manifest, vt::manifest_xml(c.appid));
+        Proc p(sdk.debug,
+               {sdk.inst.bin("vok_make"), "-v", "2.4", "-a", "i386", "-t", "GCC", "-p", "app", "-c", c.configuration,
+                "all"},
+               sdk.out_file("run"));
+        EXPECT_EQ(p.wait_at_most(60), c.status) << p.out();
+        std::string says = c.says;
+        if (says.find("%s") != std::string::npos)
+            says.replace(says.find("%s"), 2, vt::fs::weakly_canonical(manifest).string());
+        EXPECT_NE(p.out().find(says), std::string::npos) << p.out();
+        if (c.status == 0) {
+            EXPECT_NE(p.out().find("APPLICATION_ID\t: " + c.appid + "\n"), std::string::npos) << p.out();
+        }
+    }
+}
+
+bool process_exists(int pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// SIGINT, SIGTERM or SIGHUP sent to vok action or to vok_make (to it alone,
+// as a Stop button or kill does) while a script step runs reaches the step,
+// which ends before the command does; the command ends by that signal, and
+// the script file in tmp/ is gone.
+TEST(Reliability, StopSignalsReachTheRunningStep) {
+    Sdk sdk;
+    const std::string marker = sdk.inst.root() + "/marker", fifo = sdk.inst.root() + "/fifo";
+    // The step says it runs (its process id), then waits on a FIFO that
+    // nobody writes.
+    const std::string script = "echo $$ &gt; \"" + marker + ".tmp\"; mv \"" + marker + ".tmp\" \"" + marker +
+                               "\"; read x &lt; \"" + fifo + "\"";
     sdk.inst.add_descriptor("tw", "toolchainDefinition",
                             "<toolchain id=\"tw\" name=\"W\" architecture=\"i386\" toolchainType=\"gcc\">"
-                            "<action name=\"wait\"><execute script=\"/bin/sh\"><script>echo $$ &gt; \"$1.tmp\"; "
-                            "mv \"$1.tmp\" \"$1\"; read x &lt; \"$2\"</script>"
-                            "<input type=\"variable\" value=\"marker\"/><input type=\"variable\" value=\"fifo\"/>"
-                            "</execute></action></toolchain>");
+                            "<property key=\"PROJECT_TYPE\" value=\"" + vt::artefact_type("app") + "\"/>"
+                            "<action name=\"make\"><execute script=\"/bin/sh\"><script>" + script +
+                            "</script></execute></action></toolchain>");
     sdk.inst.add_target("w", "r1", "tw");
     const std::string tmp = sdk.inst.install_dir() + "/tmp";
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(sig);
-        const std::string marker = sdk.inst.root() + "/marker" + std::to_string(sig);
-        const std::string fifo = sdk.inst.root() + "/fifo" + std::to_string(sig);
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        Proc p(sdk.debug, {sdk.vok(), "action", "w", "--", "wait", "-marker=" + marker, "-fifo=" + fifo},
-               sdk.out_file("wait"));
-        // Waits for the step to be running: a condition, polled, not a time.
-        for (int i = 0; i < 6000 && !vt::exists(marker); ++i) {
-            struct timespec ts = {0, 10 * 1000 * 1000};
-            nanosleep(&ts, nullptr);
+    struct Case {
+        const char* what;
+        Words words;
+    } cases[] = {
+        {"vok action", {sdk.vok(), "action", "w", "--", "make"}},
+        {"vok_make", {sdk.inst.bin("vok_make"), "-v", "2.4", "-a", "i386", "-t", "W", "-p", "app", "all"}},
+    };
+    for (const Case& c : cases) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(sig));
+            vt::fs::remove(marker);
+            vt::fs::remove(fifo);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+            Proc p(sdk.debug, c.words, sdk.out_file("wait"));
+            // Waits for the step to be running: a condition, polled, not a time.
+            for (int i = 0; i < 6000 && !vt::exists(marker); ++i) {
+                struct timespec ts = {0, 10 * 1000 * 1000};
+                nanosleep(&ts, nullptr);
+            }
+            ASSERT_TRUE(vt::exists(marker)) << p.out();
+            const int step = std::stoi(vt::read_file(marker));
+            EXPECT_EQ(names_in(tmp).size(), 1u);
+            kill(p.pid(), sig);
+            EXPECT_EQ(p.wait_at_most(60), 128 + sig) << p.out();
+            // The command waited for its step: no step is left running.
+            EXPECT_FALSE(process_exists(step)) << p.out();
+            EXPECT_EQ(names_in(tmp), std::set<std::string>{}) << p.out();
+            if (process_exists(step)) kill(step, SIGKILL);
         }
-        ASSERT_TRUE(vt::exists(marker)) << p.out();
-        EXPECT_EQ(names_in(tmp).size(), 1u);
-        kill(p.pid(), sig);
-        EXPECT_EQ(p.wait_at_most(60), 128 + sig) << p.out();
-        EXPECT_EQ(names_in(tmp), std::set<std::string>{}) << p.out();
-        // Lets the orphaned step end.
-        int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // never waits: no reader, no open
-        if (w >= 0) close(w);
     }
+}
+
+// Builds of a real project with the sample SDK: a project whose two sources
+// say the round they were written in, so that a program from an older round
+// shows.
+class Builds : public vt::SdkTest {
+protected:
+    void SetUp() override {
+        vt::SdkTest::SetUp();
+        proj_ = new_project("rounds", {{"Makefile", "NAME := rounds\nSOURCES := main.c round.c\ninclude $(VOK_MK)\n"},
+                                       {"zavri-manifest.xml", vt::manifest_xml("org.example.rounds")}});
+        program_ = out(proj_, "Debug", target(arch_, "GCC-12", "app")) + "/rounds";
+        vok_make_ = {inst_ + "/bin/vok_make", "-v", "1.0", "-a", arch_, "-t", "GCC-12", "-p", "app", "all"};
+    }
+    void write_round(int round) {
+        vt::write_file(proj_ + "/main.c", "#include <stdio.h>\nint round_number(void);\nint main(void) {\n"
+                                          "    printf(\"round %d %d\\n\", " + std::to_string(round) +
+                                              ", round_number());\n    return 0;\n}\n");
+        vt::write_file(proj_ + "/round.c", "int round_number(void) { return " + std::to_string(round) + "; }\n");
+    }
+    // What the program says it is; empty when it does not run.
+    std::string program_says() {
+        vt::RunResult r = vt::run_in(tmp_.path(), {program_});
+        return r.status == 0 ? r.out : std::string();
+    }
+    static std::string says(int round) {
+        return "round " + std::to_string(round) + " " + std::to_string(round) + "\n";
+    }
+    std::string debug() const { return proj_ + "/Debug"; }
+
+    NoLeakCheck no_leak_check_;
+    std::string proj_, program_;
+    Words vok_make_;
+};
+
+// An IDE and a terminal (here sixteen of them) building one project for one
+// target at once: one build runs at a time in the output folder, every one
+// succeeds and the program of the round is there at the end.
+TEST_F(Builds, SixteenBuildsOfOneFolderAtOnce) {
+    const int rounds = 10, builds = 16;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        write_round(round);
+        Gate gate;
+        std::vector<Proc> procs;
+        for (int i = 0; i < builds; ++i)
+            procs.emplace_back(debug(), vok_make_, tmp_.sub("b" + std::to_string(i) + ".out"), Limits{}, &gate);
+        gate.open_now();
+        for (auto& p : procs) EXPECT_EQ(p.wait_at_most(240), 0) << p.out();
+        EXPECT_EQ(program_says(), says(round));
+    }
+}
+
+// Rounds of builds whose whole process group is killed at a random moment
+// (seeded), each followed by a build that runs to its end: that build
+// succeeds, and its program runs and is the round's. VOK_KILL_ROUNDS sets
+// the rounds (scripts/stress-killed-builds runs hundreds).
+TEST_F(Builds, BuildsKilledAtRandomMomentsLeaveNoBrokenProduct) {
+    const char* env = std::getenv("VOK_KILL_ROUNDS");
+    const int rounds = env ? std::atoi(env) : 12;
+    // The usual time of a round's build: two compiles and a link.
+    std::vector<long> times;
+    for (int i = 0; i < 3; ++i) {
+        write_round(-1 - i);
+        struct timespec a, b;
+        clock_gettime(CLOCK_MONOTONIC, &a);
+        Proc p(debug(), vok_make_, tmp_.sub("probe.out"));
+        ASSERT_EQ(p.wait_at_most(240), 0) << p.out();
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        times.push_back((b.tv_sec - a.tv_sec) * 1000000 + (b.tv_nsec - a.tv_nsec) / 1000);
+    }
+    std::sort(times.begin(), times.end());
+    Moments moments(times[1]);
+    int killed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        write_round(round);
+        Limits own_group;
+        own_group.own_group = true;
+        Proc p(debug(), vok_make_, tmp_.sub("killed.out"), own_group);
+        moments.wait();
+        p.kill_group();
+        killed += p.wait() == 128 + SIGKILL;
+        Proc again(debug(), vok_make_, tmp_.sub("again.out"));
+        ASSERT_EQ(again.wait_at_most(240), 0) << again.out();
+        ASSERT_EQ(program_says(), says(round)) << again.out();
+    }
+    std::printf("%d of %d builds killed\n", killed, rounds);
 }
 
 }  // namespace

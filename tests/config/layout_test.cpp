@@ -12,6 +12,11 @@
 #include "platform/platform.h"
 #include "test_install.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 std::string cwd() { return vt::fs::current_path().string(); }
@@ -254,6 +259,19 @@ TEST(DataFolder, FromTheSdkInfoFileElseTheLocalDataFolder) {
         EXPECT_EQ(std::string(get_default_sdk_data_path()), c.want) << c.content;
         EXPECT_EQ(cwd(), before);
     }
+    // Neither a FIFO (never waited on) nor a file over the bound is read.
+    vt::fs::remove(info);
+    ASSERT_EQ(mkfifo(info.c_str(), 0644), 0);
+    EXPECT_EQ(std::string(get_default_sdk_data_path()), fallback);
+    vt::fs::remove(info);
+    vt::write_file(info, "ZAVRI_SDK_DATA_PATH=" + d + "\n");
+    ASSERT_EQ(truncate(info.c_str(), (16 << 20) + 1), 0);  // sparse: large without filling the disk
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(std::string(get_default_sdk_data_path()), fallback);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("WARNING : "), std::string::npos) << said;
+    EXPECT_NE(said.find("sdk.info is larger than 16 MiB: it is not read.\n"), std::string::npos) << said;
+    vt::fs::remove(info);
 
     char path[1025];
     {

@@ -18,6 +18,7 @@ TEST(ProjectXml, SearchFindsTheFirstValueOfEachSiblingChain) {
         const char* attr;
         const char* prop;
         std::string found;
+        int result = 1;
     };
     const std::string v600(600, 'v');
     const Case cases[] = {
@@ -32,10 +33,11 @@ TEST(ProjectXml, SearchFindsTheFirstValueOfEachSiblingChain) {
         {"a comment first", "<m><Version><!--c-->1.0</Version></m>", "Version", nullptr, "c"},
         {"blanks kept", "<m><Version>  </Version></m>", "Version", nullptr, "  "},
         {"an element first gives nothing", "<m><Version><b>x</b></Version></m>", "Version", nullptr, ""},
-        {"a long value is cut", "<m><a x=\"" + v600 + "\"/></m>", "a", "x", std::string(512, 'v')},
-        {"joined values are cut too",
+        {"a value that just fits", "<m><a x=\"" + std::string(512, 'v') + "\"/></m>", "a", "x", std::string(512, 'v')},
+        {"a longer value is refused, not cut", "<m><a x=\"" + v600 + "\"/></m>", "a", "x", "", XML_VALUE_TOO_LONG},
+        {"joined values that do not fit too",
          "<m><g><a x=\"" + std::string(300, 'p') + "\"/></g><a x=\"" + std::string(300, 'q') + "\"/></m>", "a", "x",
-         std::string(300, 'p') + std::string(212, 'q')},
+         "", XML_VALUE_TOO_LONG},
     };
     vt::TempDir tmp;
     const std::string file = tmp.sub("m.xml");
@@ -45,7 +47,7 @@ TEST(ProjectXml, SearchFindsTheFirstValueOfEachSiblingChain) {
         char name[CLI_XML_VALUE_MAX + 1 + 8];
         memset(name, 0, sizeof name);
         memset(name + CLI_XML_VALUE_MAX + 1, '#', 8);  // must stay untouched
-        EXPECT_EQ(get_attr_from_xml(w(file), const_cast<char*>(c.attr), const_cast<char*>(c.prop), name), 1);
+        EXPECT_EQ(get_attr_from_xml(w(file), const_cast<char*>(c.attr), const_cast<char*>(c.prop), name), c.result);
         EXPECT_EQ(std::string(name), c.found);
         EXPECT_EQ(std::string(name + CLI_XML_VALUE_MAX + 1, 8), "########");
     }
