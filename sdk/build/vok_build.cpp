@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shell_words.h"
 #include "common/vok_util.h"
 #include "config/layout.h"
 #include "platform/platform.h"
@@ -409,7 +410,12 @@ int main(int argc, char** argv) {
     // the launcher in front.
     std::string mk;  // make takes a blank in a file name for a separator unless it is escaped
     for (char c : make_include()) mk += c == ' ' ? std::string("\\ ") : std::string(1, c);
-    std::string prefix = launcher.empty() ? "" : joined(launcher) + " ";
+    // Make hands a recipe to the shell after expanding its variables: the
+    // launcher's words are quoted for the one and their "$" doubled for the
+    // other, so that they reach the launcher as typed, as in CMake builds.
+    std::string prefix;
+    for (char c : posix_shell_line(launcher)) prefix += c == '$' ? std::string("$$") : std::string(1, c);
+    if (!prefix.empty()) prefix += " ";
     // Everything the sysroot needs, for compiling and for linking alike: a
     // configure script links its tests with CFLAGS alone.
     std::string sdk_flags = "--sysroot=" + t.sysroot + (t.root_ldflags.empty() ? "" : " " + t.root_ldflags);

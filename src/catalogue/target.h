@@ -72,6 +72,11 @@ const char* get_create_target_error(void);
 // installation that the user cannot write): 0 when it is gone, -1 when it
 // stays or the id cannot be a file name; *why (when given) then says why.
 int remove_target_xml(const char* target_id, std::string* why = NULL);
+// For a target found in the catalogue read at start: 0 when it came from
+// the file remove_target_xml deletes and that file is gone now (another
+// process removed the target meanwhile), else 1. A target declared by
+// another file is never removed that way.
+int is_target_still_there(const char* target_id);
 // 1 when <target folder>/<target_id>.xml is a loaded descriptor that declares
 // the target, so that remove_target_xml deletes the target itself; else 0.
 int is_own_target(const char* target_id);

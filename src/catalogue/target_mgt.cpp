@@ -405,17 +405,32 @@ int create_new_target(const char* target_id, const char* rootstrap_id, const cha
 
 // Refuses an id that is not a plain file name, so that nothing outside the
 // plugin folder can be deleted.
-int remove_target_xml(const char* target_id, std::string* why) {
+// The path of the target's own descriptor into path (TARGET_PATH_SIZE - 1
+// bytes); 0, or -1 with *why.
+static int own_target_xml_path(const char* target_id, char* path, std::string* why) {
     if (!is_plain_file_name(target_id)) {
         if (why) *why = "the id cannot be a file name";
         return -1;
     }
-    char path[TARGET_PATH_SIZE - 1];
-    int n = snprintf(path, sizeof path, "%s%c%s.xml", get_target_write_dir(), PLAT_SEP, target_id);
-    if (n < 0 || n >= static_cast<int>(sizeof path)) {
+    int n = snprintf(path, TARGET_PATH_SIZE - 1, "%s%c%s.xml", get_target_write_dir(), PLAT_SEP, target_id);
+    if (n < 0 || n >= TARGET_PATH_SIZE - 1) {
         if (why) *why = "path too long";
         return -1;
     }
+    return 0;
+}
+
+int is_target_still_there(const char* target_id) {
+    char path[TARGET_PATH_SIZE - 1];
+    // Known by its registry entry alone: reading the descriptor now would
+    // race the removal this guards against.
+    if (own_target_xml_path(target_id, path, NULL) != 0 || !get_plugin(path)) return 1;
+    return does_file_exist(path) ? 1 : 0;
+}
+
+int remove_target_xml(const char* target_id, std::string* why) {
+    char path[TARGET_PATH_SIZE - 1];
+    if (own_target_xml_path(target_id, path, why) != 0) return -1;
     std::string reason;
     if (remove_file(path, &reason) == 0) return 0;
     if (why) *why = shown_path(path) + ": " + reason;

@@ -268,15 +268,16 @@ void require_own_descriptor(const char* target_id) {
 
 void remove_one_target(const char* target_id) {
     std::string why;
-    if (remove_target_xml(target_id, &why) != 0) {
+    // Clearing only the default keeps the file's other settings (print level);
+    // the file is asked under the same lock as the removal, since another
+    // process may select the target meanwhile.
+    if (remove_and_unset_default_target(target_id, remove_target_xml, &why) != 0) {
         std::string msg = std::string("can't remove the descriptor of target \"") + target_id + "\": " + why;
         vok_error(99, msg.c_str(), 1);
     }
-    // Clearing only the default keeps the file's other settings (print level);
-    // the file is asked, since another process may have selected it meanwhile.
-    unset_default_target(target_id);
     VOK_PRINTF(1, "Target \"%s\" is removed.\n", target_id);
 }
+
 
 // vok remove {all|<target-id>}
 int cmd_remove(int argc, char** argv) {
@@ -314,7 +315,7 @@ int cmd_select(int argc, char** argv) {
                  CONFIG_VALUE_SIZE - 1);
         vok_error(99, msg, 1);
     }
-    set_default_target(argv[2]);
+    if (set_default_target_checked(argv[2], is_target_still_there) != 0) vok_error(7, argv[2], 1);
     VOK_PRINTF(1, "Target \"%s\" is now the default target.\n", argv[2]);
     return 0;
 }

@@ -129,8 +129,7 @@ int read_vok_config(void) {
 // Sets the default target in the settings file, keeping its other keys,
 // when it is want (any value when want is NULL). Reads the file anew under
 // the lock, so that a change another process made meanwhile is kept.
-static void store_default_target(const char* target_id, const char* want) {
-    plat_lock* lock = lock_settings_or_quit();
+static void store_default_target_locked(const char* target_id, const char* want) {
     char* path = get_vok_config_path();
     if (does_file_exist(path))
         read_config_file(path);
@@ -145,7 +144,38 @@ static void store_default_target(const char* target_id, const char* want) {
         }
         write_config_file(path);
     }
+}
+
+static void store_default_target(const char* target_id, const char* want) {
+    plat_lock* lock = lock_settings_or_quit();
+    store_default_target_locked(target_id, want);
     plat_unlock_file(lock);
+}
+
+int set_default_target_checked(char* target_id, int (*still_there)(const char* target_id)) {
+    read_vok_config();
+    plat_lock* lock = lock_settings_or_quit();
+    if (!still_there(target_id ? target_id : "")) {
+        plat_unlock_file(lock);
+        return -1;
+    }
+    copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
+    store_default_target_locked(vok_cfg.default_target, NULL);
+    plat_unlock_file(lock);
+    return 0;
+}
+
+int remove_and_unset_default_target(const char* target_id, int (*remove)(const char*, std::string*),
+                                    std::string* why) {
+    read_vok_config();
+    plat_lock* lock = lock_settings_or_quit();
+    int removed = remove(target_id, why);
+    if (removed == 0 && target_id && *target_id) {
+        if (strcmp(vok_cfg.default_target, target_id) == 0) vok_cfg.default_target[0] = '\0';
+        store_default_target_locked("", target_id);
+    }
+    plat_unlock_file(lock);
+    return removed;
 }
 
 int set_default_target(char* target_id) {

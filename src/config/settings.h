@@ -25,6 +25,16 @@ int set_default_target(char* target_id);
 // Clears the default target when it is target_id, as the settings file
 // holds it now (the in-memory default too). 0.
 int unset_default_target(const char* target_id);
+// A target's removal racing its selection (vok remove X and vok select X at
+// once) must not leave the default naming a removed target: both take the
+// settings lock around the whole step. set_default_target_checked stores the
+// default only when still_there(target_id) says, under the lock, that the
+// target still exists (-1, nothing stored, when not);
+// remove_and_unset_default_target runs remove(target_id, why) under it and,
+// when that gives 0, clears a default naming the target; remove's result.
+int set_default_target_checked(char* target_id, int (*still_there)(const char* target_id));
+int remove_and_unset_default_target(const char* target_id, int (*remove)(const char*, std::string*),
+                                    std::string* why);
 char* get_default_target(void);  // module buffer
 int get_print_level(void);
 int reset_default_target(void);

@@ -485,8 +485,10 @@ char* write_script(const char* program, const char* script) {
         int made = plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_NEW | PLAT_WRITE_TEXT,
                                      &why);
         if (made == 0) {
-            // Removed at the end of the step, or however the process ends first.
+            // Removed at the end of the step, or however the process ends first
+            // (but SIGKILL: the next script written takes those along).
             plat_remove_at_exit(path);
+            plat_remove_stale_temp_files(get_tmp_dir(), "", "", PLAT_STALE_TEMP_AGE_S);
             return path;
         }
         if (made != -1) break;

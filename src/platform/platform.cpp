@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -119,6 +120,47 @@ void plat_time_of_day(long* sec, long* usec) {
 std::string plat_wait_text(int ms) {
     if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
     return std::to_string(ms) + " ms";
+}
+
+int plat_remove_stale_temp_files(const char* dir, const std::string& prefix, const std::string& suffix,
+                                 int min_age_s) {
+    plat_dir* d = NULL;
+    if (!dir || plat_dir_open(dir, &d) != 0) return 0;
+    std::vector<plat_dir_entry> entries;
+    plat_dir_entries(d, &entries);
+    long sec = 0, usec = 0;
+    plat_time_of_day(&sec, &usec);
+    const long long oldest_ns = ((long long)sec - min_age_s) * 1000000000LL;
+    int removed = 0;
+    for (const plat_dir_entry& e : entries) {
+        const std::string& name = e.name;
+        if (name.size() < prefix.size() + suffix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        size_t at = prefix.size(), digits = 0;
+        long long pid = 0;
+        while (at + digits < name.size() && name[at + digits] >= '0' && name[at + digits] <= '9' && digits < 10)
+            pid = pid * 10 + (name[at + digits++] - '0');
+        if (digits == 0 || at + digits >= name.size() || name[at + digits] != '-' || pid <= 0 || pid > 0x7fffffff)
+            continue;
+        int kind = 0;
+        plat_file_id id;
+        if (plat_dir_file_status(d, name.c_str(), &kind, &id) != 0 || kind != PLAT_KIND_FILE ||
+            id.mtime_ns > oldest_ns || plat_process_exists((int)pid))
+            continue;
+        removed += plat_remove_file((std::string(dir) + PLAT_SEP_STR + name).c_str(), NULL) == 0;
+    }
+    plat_dir_close(d);
+    return removed;
+}
+
+int plat_remove_stale_replacements(const char* path, int min_age_s) {
+    if (!path) return 0;
+    std::string p = path;
+    size_t cut = p.find_last_of(PLAT_SEP == '\\' ? "\\/" : "/");
+    std::string dir = cut == std::string::npos ? "." : cut == 0 ? p.substr(0, 1) : p.substr(0, cut);
+    std::string base = cut == std::string::npos ? p : p.substr(cut + 1);
+    return plat_remove_stale_temp_files(dir.c_str(), base + ".", ".tmp", min_age_s);
 }
 
 std::string plat_size_text(unsigned long long bytes) {

@@ -275,6 +275,21 @@ int plat_process_id(void);
 // (always on Windows, where a parent's id may already name another process).
 int plat_parent_process(int* pid, std::string* program);
 
+// 1 while a process of that id runs (also one of another user's), else 0.
+int plat_process_exists(int pid);
+
+// Removes from the folder dir the temporary files that processes killed
+// before they could remove them left behind: entries named
+// <prefix><process id>-<anything><suffix> (our temporary names carry the
+// id), whose process is gone and that were last written more than
+// min_age_s seconds ago. Returns how many went.
+int plat_remove_stale_temp_files(const char* dir, const std::string& prefix, const std::string& suffix,
+                                 int min_age_s);
+// The same for the temporary files plat_replace_file makes beside path.
+int plat_remove_stale_replacements(const char* path, int min_age_s);
+// How old a temporary file of ours must be before it counts as left behind.
+enum { PLAT_STALE_TEMP_AGE_S = 60 };
+
 // How plat_replace_file writes.
 enum {
     // The file must not exist yet: it is created exclusively, for this
@@ -294,7 +309,9 @@ enum {
 // Makes data (len bytes) the whole content of the file at path. The data goes
 // into a new, exclusively created temporary file in the same folder, every
 // write checked, flushed to disk, and that file is renamed over path: at any
-// moment path holds its old or its new content, never a part. A symbolic
+// moment path holds its old or its new content, never a part. Once it is in
+// place, the temporary files of earlier writers of path that were killed
+// meanwhile go (plat_remove_stale_replacements). A symbolic
 // link at path is replaced, never written through (the file it names stays
 // as it was); one that leads nowhere is refused, as is anything at path but
 // a regular file. The new file keeps the old one's permissions. On

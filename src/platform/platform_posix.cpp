@@ -636,6 +636,8 @@ int plat_parent_process(int* pid, std::string* program) {
     return 0;
 }
 
+int plat_process_exists(int pid) { return pid > 0 && (kill((pid_t)pid, 0) == 0 || errno == EPERM) ? 1 : 0; }
+
 namespace {
 
 std::string errno_text(int err) { return strerror(err); }
@@ -761,6 +763,7 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
         unlink(tmp.c_str());
         return fail(why, errno_text(err));
     }
+    plat_remove_stale_replacements(dest.c_str(), PLAT_STALE_TEMP_AGE_S);
     if (!sync) return 0;
     // The rename itself reaches the disk with its folder.
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

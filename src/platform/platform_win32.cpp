@@ -921,6 +921,16 @@ int plat_process_id(void) { return (int)GetCurrentProcessId(); }
 
 int plat_parent_process(int*, std::string*) { return -1; }
 
+int plat_process_exists(int pid) {
+    if (pid <= 0) return 0;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)pid);
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED ? 1 : 0;  // another user's runs
+    DWORD code = 0;
+    int alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE ? 1 : 0;
+    CloseHandle(h);
+    return alive;
+}
+
 namespace {
 
 int fail(std::string* why, const std::string& text) {
@@ -995,8 +1005,10 @@ int plat_replace_file(const char* path, const char* data, size_t len, int flags,
     // Another process reading the file (one that did not share deletion)
     // holds the replacement back for a moment: try again for up to 2 s.
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0)))
+        if (MoveFileExW(tmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | (sync ? MOVEFILE_WRITE_THROUGH : 0))) {
+            plat_remove_stale_replacements(path, PLAT_STALE_TEMP_AGE_S);
             return 0;
+        }
         err = GetLastError();
         if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED) || attempt >= 200) break;
         Sleep(10);

@@ -505,6 +505,33 @@ TEST_F(SdkTest, ExtraFlagsAddToTheProjects) {
     EXPECT_NE(r.out.find("-Wall -Wextra -Wshadow -c "), std::string::npos) << r.out;
 }
 
+// The launcher's words reach it as typed, in make builds as in CMake ones:
+// neither make nor the shell that runs a recipe acts on them.
+TEST_F(SdkTest, LauncherWordsStayLiteral) {
+    const std::string log = tmp_.sub("launcher.log"), launcher = tmp_.sub("launcher");
+    vt::write_file(launcher, "#!/bin/sh\nprintf '%s\\n' \"$1\" \"$2\" >> \"$LAUNCHER_LOG\"\nshift 2\nexec \"$@\"\n");
+    fs::permissions(launcher, fs::perms::owner_all);
+    vt::ScopedEnv log_env("LAUNCHER_LOG", log.c_str());
+    vt::ScopedEnv env("VOK_COMPILER_LAUNCHER", (launcher + " A=`>owned` B=$(HOME)$$x'").c_str());
+    struct Case {
+        const char* what;
+        std::string proj;
+        std::string goal;
+    } cases[] = {{"make", project("hello"), "all"}, {"CMake", new_project("shapes", kCMakeProject), "shapes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(log);
+        RunResult r = vok_make(c.proj, request(arch_, "GCC-12", "app", {c.goal}), true);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::string words = vt::read_file(log);
+        ASSERT_FALSE(words.empty());
+        const std::string each = "A=`>owned`\nB=$(HOME)$$x'\n";  // one compile's
+        for (size_t at = 0; at < words.size(); at += each.size()) ASSERT_EQ(words.substr(at, each.size()), each) << words;
+        for (const auto& e : fs::recursive_directory_iterator(c.proj))
+            EXPECT_NE(e.path().filename(), "owned") << e.path();
+    }
+}
+
 // The toolchain file quotes every value for CMake, puts the launcher's
 // words in front of each compiler and splits the emulator into its words.
 TEST_F(SdkTest, ToolchainFileQuotesItsValues) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -22,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "sdk_fixture.h"
 
 namespace {
@@ -576,6 +578,91 @@ TEST(Reliability, ValuesThatDoNotFitAreRefused) {
         if (c.status == 0) {
             EXPECT_NE(p.out().find("APPLICATION_ID\t: " + c.appid + "\n"), std::string::npos) << p.out();
         }
+    }
+}
+
+// Temporary files that commands killed by SIGKILL left behind (their process
+// id is in the name) go when a later command writes beside them, once older
+// than a minute; those of running processes, fresh ones and others stay.
+TEST(Reliability, LeftoversOfKilledCommandsGoLater) {
+    Sdk sdk;
+    sdk.inst.add_target("sa", "r1", "t1");
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), alive = std::to_string(getpid());
+    const std::string tmp = sdk.inst.install_dir() + "/tmp", plugins = sdk.inst.plugin_dir();
+    vt::fs::create_directories(tmp);
+    struct File {
+        std::string path;
+        bool old, gone;
+    } files[] = {
+        {sdk.cfg() + "." + dead + "-0.tmp", true, true},
+        {sdk.cfg() + "." + dead + "-1.tmp", false, false},  // fresh: its writer may still be starting
+        {sdk.cfg() + "." + alive + "-0.tmp", true, false},
+        {sdk.cfg() + ".bak", true, false},
+        {plugins + "/k1.xml." + dead + "-3.tmp", true, true},
+        {plugins + "/r1.xml." + dead + "-3.tmp", true, false},  // beside another file, not written
+        {tmp + "/" + dead + "-0-12345", true, true},
+        {tmp + "/" + alive + "-0-12345", true, false},
+        {tmp + "/notes", true, false},
+    };
+    for (const File& f : files) {
+        vt::write_file(f.path, "left");
+        if (f.old) vt::fs::last_write_time(f.path, vt::fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    }
+    for (Words w : {Words{sdk.vok(), "select", "sa"}, Words{sdk.vok(), "create", "-root", "r1", "-tool", "t1", "k1"},
+                    Words{sdk.vok(), "action", "sa", "--", "make", "-options="}}) {
+        Proc p(sdk.debug, w, sdk.out_file("run"));
+        EXPECT_EQ(p.wait_at_most(60), 0) << p.out();
+    }
+    for (const File& f : files) EXPECT_EQ(vt::exists(f.path), !f.gone) << f.path;
+}
+
+// Whether the process has the file open (its descriptors are links in /proc).
+bool has_open(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : vt::fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        if (vt::fs::read_symlink(e.path(), link_ec).string() == path) return true;
+    }
+    return false;
+}
+
+// Polls for a condition; false when it did not come within a minute.
+template <typename Condition>
+bool comes(Condition condition) {
+    for (int i = 0; i < 6000; ++i) {
+        if (condition()) return true;
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    return false;
+}
+
+// vok select X and vok remove X at once never leave the default naming a
+// removed target. Each round holds both at the settings lock (after select
+// found the target) and then lets them race for it.
+TEST(Reliability, SelectRacingRemoveNeverKeepsARemovedDefault) {
+    Sdk sdk;
+    vt::write_file(sdk.cfg(), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n");
+    const std::string lock_path = vt::fs::weakly_canonical(sdk.cfg() + ".lock").string();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        sdk.inst.add_target("x", "r1", "t1");
+        std::string why;
+        plat_lock* lock = plat_lock_file(lock_path.c_str(), 10000, &why);
+        ASSERT_NE(lock, nullptr) << why;
+        Proc select(sdk.debug, {sdk.vok(), "select", "x"}, sdk.out_file("select"));
+        ASSERT_TRUE(comes([&] { return has_open(select.pid(), lock_path); })) << select.out();
+        Proc remove(sdk.debug, {sdk.vok(), "remove", "x"}, sdk.out_file("remove"));
+        ASSERT_TRUE(comes([&] { return has_open(remove.pid(), lock_path); })) << remove.out();
+        plat_unlock_file(lock);
+        EXPECT_EQ(remove.wait_at_most(60), 0) << remove.out();
+        select.wait_at_most(60);  // it may find the target gone
+        EXPECT_FALSE(vt::exists(sdk.inst.plugin_file("x")));
+        EXPECT_EQ(vt::read_file(sdk.cfg()), "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=1\n") << select.out();
     }
 }
 
