@@ -497,9 +497,9 @@ TEST(Reliability, OversizedFilesAndAFifoManifestAreRefused) {
              vt::fs::remove(*n);
              ASSERT_EQ(mkfifo(n->c_str(), 0644), 0);
          },
-         // (reported as any manifest that does not parse, and the build goes on)
+         // (reported as a manifest that does not parse)
          [](Sdk& s) { return Words{s.inst.bin("vok_make"), "-v", "2.4", "-a", "i386", "-t", "GCC", "-p", "app", "--dry-run"}; },
-         0, "Error: Error is occurred while getting ID from zavri-manifest.xml file: %s\n"},
+         255, "Error: Error is occurred while getting ID from zavri-manifest.xml file: %s\n"},
         {"a manifest one byte over the bound",
          [](Sdk& s, std::string* n) {
              *n = s.debug + "/../zavri-manifest.xml";
