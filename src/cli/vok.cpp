@@ -278,7 +278,6 @@ void remove_one_target(const char* target_id) {
     VOK_PRINTF(1, "Target \"%s\" is removed.\n", target_id);
 }
 
-
 // vok remove {all|<target-id>}
 int cmd_remove(int argc, char** argv) {
     if (argc != 3) vok_error(2, "remove", 1);

@@ -127,8 +127,9 @@ int read_vok_config(void) {
 }
 
 // Sets the default target in the settings file, keeping its other keys,
-// when it is want (any value when want is NULL). Reads the file anew under
-// the lock, so that a change another process made meanwhile is kept.
+// when it is want (any value when want is NULL). The caller holds the lock;
+// the file is read anew, so that a change another process made meanwhile is
+// kept.
 static void store_default_target_locked(const char* target_id, const char* want) {
     char* path = get_vok_config_path();
     if (does_file_exist(path))
