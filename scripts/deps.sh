@@ -146,6 +146,8 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     libxml2-dev libgtest-dev libbenchmark-dev
                     # apt-get source, for the static libxml2 (libxml2.sh)
                     dpkg-dev
+                    # the tests validate the --json documents against their schema
+                    python3-jsonschema
                     # the sample SDK's toolchains and the devices' runners
                     make llvm gcc-arm-linux-gnueabi g++-arm-linux-gnueabi libc6-dev-armel-cross
                     gcc-aarch64-linux-gnu g++-aarch64-linux-gnu libc6-dev-arm64-cross

@@ -4,6 +4,9 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 #include "config/expansion.h"
 #include "config/settings.h"
@@ -126,4 +129,31 @@ void json_target(json_writer* w, const char* key, target* t) {
 
 void json_default_target(json_writer* w) {
     json_string(w, "default_target", does_default_target_exist() ? get_default_target() : NULL);
+}
+
+void json_target_action(json_writer* w, const char* target_id, const char* action_name) {
+    target* t = search_target_id(target_id);
+    toolchain* tc = t ? find_toolchain(t->toolchain_id) : NULL;
+    for (toolchain_action* a = tc ? toolchain_actions(tc) : NULL; a; a = a->next) {
+        if (!a->name || strcmp(a->name, action_name) != 0) continue;
+        json_string(w, "target", target_id);
+        json_open_array(w, "actions");
+        json_action(w, a);
+        json_close_array(w);
+        return;
+    }
+}
+
+void json_error_document(int no, const char* report) {
+    std::string message = report ? report : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    char code[16];
+    snprintf(code, sizeof code, "ERR%03d", no >= 0 && no < 1000 ? no : 99);
+    json_writer w;
+    json_begin_document(&w);
+    json_open_object(&w, "error");
+    json_string(&w, "code", code);
+    json_string(&w, "message", message.c_str());
+    json_close_object(&w);
+    json_print_document(&w);
 }

@@ -21,4 +21,12 @@ void json_target(json_writer* w, const char* key, target* t);
 // "default_target": the selected target's id, or null when none is selected.
 void json_default_target(json_writer* w);
 
+// The target's id and its action of that name (in "actions", as the
+// toolchain document holds it); nothing when either is missing.
+void json_target_action(json_writer* w, const char* target_id, const char* action_name);
+
+// {"schema_version": 1, "error": {"code": "ERR007", "message": "..."}} on
+// standard output: a command given --json that fails still prints a document.
+void json_error_document(int no, const char* report);
+
 #endif

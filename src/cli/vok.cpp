@@ -85,11 +85,21 @@ int cmd_action(int argc, char** argv) {
     return (ret >= 1 && ret <= 255) ? ret : 1;
 }
 
-// vok query <target-id> <action-name>
+bool take_json_flag(int* argc, char** argv, int from);
+
+// vok query <target-id> <action-name> [--json]
 int cmd_query(int argc, char** argv) {
+    bool json = take_json_flag(&argc, argv, 2);
     if (argc != 4) vok_error(2, "query", 1);
     require_target_action(argv[2], argv[3]);
-    print_target_action_variables(argv[2], argv[3]);
+    if (!json) {
+        print_target_action_variables(argv[2], argv[3]);
+        return 0;
+    }
+    json_writer w;
+    json_begin_document(&w);
+    json_target_action(&w, argv[2], argv[3]);
+    json_print_document(&w);
     return 0;
 }
 
@@ -331,6 +341,18 @@ int cmd_complete(int argc, char** argv) {
 
 int no_levelled_output(void) { return 0; }
 
+// With --json, standard output holds one document whatever happens: the
+// levelled lines (reports, listings) go to standard error or nowhere, and a
+// report that ends the process leaves an error document.
+void enter_json_mode(int argc, char** argv) {
+    if (argc < 3 || !(is_word(argv[1], "list") || is_word(argv[1], "show") || is_word(argv[1], "query"))) return;
+    bool json = false;
+    for (int i = 2; i < argc; ++i) json = json || is_word(argv[i], "--json");
+    if (!json) return;
+    set_print_level_provider(no_levelled_output);
+    set_quit_report_hook(json_error_document);
+}
+
 const char* const commands[] = {"action", "query", "list", "show", "create", "remove", "select", "help"};
 
 // vok help, vok --help: the usage texts, then what came after them.
@@ -363,6 +385,7 @@ int main(int argc, char** argv) {
     // The shells read a completion's output line by line: nothing but the
     // candidates may reach it, not even a warning of start-up.
     if (argc >= 2 && is_word(argv[1], "__complete")) set_print_level_provider(no_levelled_output);
+    enter_json_mode(argc, argv);
     start_up_commands();
 
     if (argc < 2) print_usage(USAGE_ALL);

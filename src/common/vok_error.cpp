@@ -91,6 +91,10 @@ static void print_ending_report(const char* report) {
         fputs(report, stderr);
 }
 
+static quit_report_hook quit_hook = NULL;
+
+void set_quit_report_hook(quit_report_hook hook) { quit_hook = hook; }
+
 static int reports = 0;
 
 int vok_error_reports(void) { return reports; }
@@ -125,6 +129,7 @@ void vok_error(int no, const char* arg, int quit) {
         print_ending_report(report.c_str());
     }
     if ((no == 3 || no == 4 || no == 7) && listings[no]) listings[no]();
+    if (quit && quit_hook) quit_hook(no, formatted(fmt, text).c_str());
     if (quit) exit(1);
 }
 
@@ -144,6 +149,7 @@ const char* get_usage_text(USAGE_TYPE usage_type) {
 void print_usage(USAGE_TYPE usage_type) {
     const char* one = get_usage_text(usage_type);
     if (!(print_level_known() && current_print_level() >= 1)) fputs(messages[2], stderr);
+    if (quit_hook) quit_hook(2, messages[2]);
     VOK_PRINTF(1, "usage\n");
     if (usage_type == USAGE_ALL) {
         const char* all[] = {create_usage, remove_usage, select_usage,

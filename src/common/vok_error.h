@@ -25,6 +25,10 @@ const char* get_usage_text(USAGE_TYPE usage_type);
 // for 3, 4 and 7), then ends the process with status 1 when quit is non-zero.
 // Number 2 never returns: it prints the usage of the command named by arg.
 void vok_error(int no, const char* arg, int quit);
+// Called with the number and the text of a report that ends the process,
+// just before it ends (a command's --json error document); NULL for none.
+typedef void (*quit_report_hook)(int no, const char* report);
+void set_quit_report_hook(quit_report_hook hook);
 // How many reports vok_error has made so far in this process.
 int vok_error_reports(void);
 

@@ -1,0 +1,108 @@
+// Every JSON document of the built commands, on success and on failure, is
+// valid against the schema file that is installed with them (checked by
+// python3-jsonschema, draft 2020-12).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "json_check.h"
+#include "test_util.h"
+
+#ifndef _WIN32  // the validator is Debian's python3-jsonschema
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+const char kValidate[] =
+    "import json, sys, jsonschema\n"
+    "schema = json.load(open(sys.argv[1]))\n"
+    "jsonschema.Draft202012Validator.check_schema(schema)\n"
+    "errors = list(jsonschema.Draft202012Validator(schema).iter_errors(json.load(open(sys.argv[2]))))\n"
+    "for e in errors: print(e.message)\n"
+    "sys.exit(1 if errors else 0)\n";
+
+class JsonSchema : public ::testing::Test {
+protected:
+    vt::Installation inst;
+    vt::TempDir tmp;
+    std::string debug;
+
+    void SetUp() override {
+        if (vt::run_in(tmp.path(), {"python3", "-c", "import jsonschema"}).status != 0)
+            GTEST_SKIP() << "python3-jsonschema is not installed (scripts/deps.sh installs it)";
+        inst.install_command("vok");
+        inst.install_command("vok_make");
+        inst.add_rootstrap({{"id", "r1"}, {"name", "Device"}, {"version", "2.4"}, {"architecture", "x86"},
+                            {"path", "/sr/r1"}, {"supportToolchainType", "gcc"}});
+        inst.add_descriptor("t1", "toolchainDefinition",
+                            "<toolchain id=\"t1\" name=\"GCC-9\" version=\"9\" architecture=\"x86\" "
+                            "toolchainType=\"gcc\"><property key=\"PROJECT_TYPE\" value=\"" +
+                                vt::artefact_type("app") +
+                                "\"/><property key=\"BUILD_CONFIGURATIONS\" value=\"Debug Release\"/>"
+                                "<tool name=\"cc\" path=\"/usr/bin/cc\" version=\"9\"/>"
+                                "<action name=\"make\"><execute binaryPath=\"/bin/true\">"
+                                "<input type=\"variable\" value=\"options\"/></execute></action></toolchain>");
+        inst.add_target("r1_t1", "r1", "t1");
+        debug = inst.add_project("app", vt::manifest_xml("org.example.app"));
+    }
+
+    // The problems the validator finds in a document ("" when it is valid).
+    std::string problems(const std::string& document) {
+        const std::string file = tmp.sub("doc.json"), script = tmp.sub("validate.py");
+        vt::write_file(file, document);
+        vt::write_file(script, kValidate);
+        const std::string schema = std::string(VOK_SOURCE_DIR) + "/schema/vok.schema.json";
+        vt::RunResult r = vt::run_in(tmp.path(), {"python3", script, schema, file}, true);
+        return r.status == 0 ? "" : "invalid: " + r.out;
+    }
+};
+
+TEST_F(JsonSchema, EveryDocumentIsValid) {
+    struct Case {
+        std::string program;
+        Words args;
+        int status;
+        const char* kind;  // the member that says which document it is
+    } cases[] = {
+        {"vok", {"list", "--json"}, 0, "targets"},
+        {"vok", {"list", "tool", "--json"}, 0, "toolchains"},
+        {"vok", {"show", "r1_t1", "--json"}, 0, "target"},
+        {"vok", {"show", "tool", "t1", "--json"}, 0, "toolchain"},
+        {"vok", {"show", "root", "r1", "--json"}, 0, "rootstrap"},
+        {"vok", {"query", "r1_t1", "make", "--json"}, 0, "actions"},
+        // A failure still leaves one document on standard output.
+        {"vok", {"show", "r1-t1", "--json"}, 1, "error"},
+        {"vok", {"show", "tool", "t9", "--json"}, 1, "error"},
+        {"vok", {"list", "nothing", "--json"}, 1, "error"},
+        {"vok", {"query", "r1_t1", "nope", "--json"}, 1, "error"},
+        {"vok_make", {"--help", "--json"}, 0, "options"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.args[0] + " " + c.args[1]);
+        Words words{inst.bin(c.program)};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        vt::RunResult r = vt::run_split(c.program == "vok" ? inst.root() : debug, words);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::string error;
+        vt::Json doc = vt::parse_json(r.out, &error);
+        ASSERT_EQ(error, "") << r.out;
+        EXPECT_TRUE(doc.has(c.kind)) << r.out;
+        EXPECT_EQ(problems(r.out), "") << r.out;
+        if (c.status != 0) {
+            // The text is on standard error, and the document carries it.
+            EXPECT_EQ(doc["error"]["message"].text + "\n", r.err.substr(0, doc["error"]["message"].text.size() + 1));
+            EXPECT_EQ(doc["error"]["code"].text, r.err.substr(0, 6));
+        }
+    }
+    // The validator does refuse what the schema does not allow.
+    EXPECT_NE(problems("{\"schema_version\": 1, \"error\": {\"code\": \"E7\", \"message\": \"x\"}}"), "");
+    EXPECT_NE(problems("{\"schema_version\": 2, \"targets\": []}"), "");
+}
+
+}  // namespace
+
+#endif
