@@ -485,16 +485,33 @@ TEST(VokJson, ListAndShowDescribeEveryRecord) {
 }
 
 // Failures stay the numbered reports, with no document at all.
-TEST(VokJson, FailuresPrintTheReportsOnly) {
+// A failure still leaves one document on standard output, its report on
+// standard error.
+TEST(VokJson, FailuresPrintAnErrorDocument) {
     Sdk in;
-    expect_report(in.vok({"show", "--json", "tool", "nope"}), err004("nope") + "t1\nt2\n");
-    expect_report(in.vok({"show", "--json", "nope"}), err007("nope") + "r1_t1\n");
-    Output r = in.vok({"show", "--json"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ("ERR008: No default target is selected.\n", r.out);
-    r = in.vok({"list", "targets", "--json"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(0u, r.out.find("ERR002: Invalid command options. See next usage.\n")) << r.out;
+    struct Case {
+        Words args;
+        std::string report;
+    } cases[] = {
+        {{"show", "--json", "tool", "nope"}, err004("nope")},
+        {{"show", "--json", "nope"}, err007("nope")},
+        {{"show", "--json"}, "ERR008: No default target is selected.\n"},
+        {{"list", "targets", "--json"}, "ERR002: Invalid command options. See next usage.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        Words words{in.inst().bin("vok")};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        vt::RunResult r = vt::run_split(in.inst().root(), words);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(c.report, r.err);
+        std::string error;
+        vt::Json doc = vt::parse_json(r.out, &error);
+        ASSERT_EQ("", error) << r.out;
+        EXPECT_EQ((std::vector<std::string>{"schema_version", "error"}), doc.keys());
+        EXPECT_EQ(c.report.substr(0, 6), doc["error"]["code"].text);
+        EXPECT_EQ(c.report.substr(0, c.report.size() - 1), doc["error"]["message"].text);
+    }
 }
 
 // Whatever the descriptors and the settings file hold, the output is one
