@@ -13,8 +13,12 @@
 //   warning of a loader), read a file it could not, or saw a racy
 //   descriptor (modified or changed less than a second before, two for a file
 //   system that keeps whole seconds) writes none, so that the next one prints
-//   the same and never trusts a file that could change unseen. A folder that cannot
-//   be written means no cache. VOK_NO_CATALOGUE_CACHE (set, not empty)
+//   the same and never trusts a file that could change unseen. A folder that
+//   cannot be written means no cache. A cache that another user could have
+//   written or changed (plat_read_trusted_file), or larger than the
+//   descriptors could need, is not read; an untrusted one is not replaced
+//   either. A user without a state folder of their own in a shared
+//   installation has no cache. VOK_NO_CATALOGUE_CACHE (set, not empty)
 //   turns the cache off.
 #ifndef CATALOGUE_LOAD_H
 #define CATALOGUE_LOAD_H
