@@ -229,16 +229,16 @@ TEST_F(CatalogueLoad, TheCacheIsTrustedOnlyWhileEveryFileIsAsItWas) {
         const char* what;
         std::function<void()> make;
     } changes[] = {
-        {"same size, time put back", [&] { rewrite_keeping_time(same_size); }},
         {"time", [&] { rewrite_keeping_time(same_size); age(r2, 2); }},
         {"size", [&] { rewrite_keeping_time(vt::rootstrap_xml("<rootstrap id=\"r9\" name=\"longer\"/>")); }},
+#ifndef _WIN32  // the change time and the file number, which take opening the file on Windows, are POSIX's
+        {"same size, time put back", [&] { rewrite_keeping_time(same_size); }},
         {"removed and made again with the same size and time", [&] {
              auto t = fs::last_write_time(r2);
              fs::remove(r2);  // the file system may well give the new file the same number
              vt::write_file(r2, same_size);
              fs::last_write_time(r2, t);
          }},
-#ifndef _WIN32  // the file number, which takes opening the file on Windows, is compared on POSIX only
         {"file replaced", [&] {
              const std::string other = plugin_file("elsewhere");
              vt::write_file(other, same_size);
@@ -388,10 +388,12 @@ TEST_F(CatalogueLoad, NoCacheIsWrittenForAStartUpThatPrintedOrSawFreshFiles) {
          }},
         {"a descriptor changed a moment ago", [&] { put("r3.xml", vt::rootstrap_xml("<rootstrap id=\"r3\"/>")); },
          true},
+#ifndef _WIN32  // the change time is POSIX's
         {"a descriptor changed a moment ago, its time put back", [&] {
              put("r3.xml", vt::rootstrap_xml("<rootstrap id=\"r3\"/>"));
              age(plugin_file("r3.xml"));
          }, true},
+#endif
     };
     for (const Case& c : cases) {
         fs::remove(cache);
