@@ -348,26 +348,13 @@ int plat_read_trusted_file(const char* path, const std::function<unsigned long l
     else if (!owned_by_us(st) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
         if (why) *why = owned_by_us(st) ? "a file that other users can write to" : "a file of another user";
         result = PLAT_READ_UNTRUSTED;
-    } else if ((unsigned long long)st.st_size > bound())
-        result = PLAT_READ_TOO_LARGE;
-    fill_file_id(st, id);
+    }
     if (result != 0) {
         close(fd);
         return result;
     }
-    // Never more than the status said: a file that grows meanwhile is cut
-    // there, which the reader's own checks show.
-    content->resize((size_t)st.st_size);
-    size_t done = 0;
-    while (done < content->size()) {
-        ssize_t n = read(fd, &(*content)[done], content->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += (size_t)n;
-    }
-    close(fd);
-    content->resize(done);
-    return 0;
+    unsigned long long most = bound();
+    return read_open_file(fd, content, id, most < (size_t)-1 ? (size_t)most : (size_t)-1);
 }
 
 int plat_is_full_path(const char* path) { return path && path[0] == '/'; }
