@@ -85,9 +85,12 @@ void release_plugin_doc(plugin* p) {
     p->doc = NULL;
 }
 
-plugin* create_plugin_from_text(const char* file_name, const std::string& text) {
+plugin* create_plugin_from_text(const char* file_name, const std::string& text, const char** why) {
     if (!file_name) return NULL;
-    return create_plugin_from_doc(file_name, parse_descriptor(file_name, text));
+    xmlDoc* doc = parse_descriptor(file_name, text);
+    plugin* p = create_plugin_from_doc(file_name, doc);
+    if (!p && why) *why = doc ? "no extension point" : "not parsed";
+    return p;
 }
 
 plugin* create_plugin_from_doc(const char* file_name, plugin_doc* parsed) {

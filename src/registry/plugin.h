@@ -86,7 +86,9 @@ int open_plugin_folder(const char* plugin_dir, plugin_folder* folder);
 void set_plugin_registry_dirs(char* plugin_dir, char* user_dir);
 // Reads one file of the folder (one status query first only when the listing
 // did not tell its kind) and registers it: the registry's record, or NULL when
-// the file is rejected.
+// the file is rejected. A rejected regular file gets one line at print level
+// 2 naming it and why: in a folder of many descriptors nothing else tells
+// which one it was.
 plugin* load_plugin_file(plugin_folder* folder, plugin_file* file);
 // Registers a descriptor known without reading it (path and point), with no
 // document: search_tag reads the file when it is first asked.
@@ -114,8 +116,8 @@ plugin* create_plugin(const char* file_name);  // NULL when the file is rejected
 // for; the plugin takes the document (freed when rejected, NULL included).
 plugin* create_plugin_from_doc(const char* file_name, plugin_doc* doc);
 // The same from the file's bytes, already read: NULL when they do not parse
-// or name no point.
-plugin* create_plugin_from_text(const char* file_name, const std::string& text);
+// or name no point, and then *why (when given) says which of the two.
+plugin* create_plugin_from_text(const char* file_name, const std::string& text, const char** why = NULL);
 // Parses the record's file again for a released document: 0, or -1.
 int reload_plugin_doc(plugin* p);
 // The record's document, read again when it was released; NULL when none.

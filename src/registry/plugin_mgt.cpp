@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/output.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
@@ -92,9 +93,14 @@ plugin* load_plugin_file(plugin_folder* folder, plugin_file* file) {
         file->unreadable = 1;  // said again at every start until it is mended
     }
     if (read == 1) file->kind = PLAT_KIND_OTHER;
-    if (read == -1) file->unreadable = 1;
+    if (read == -1) {
+        file->unreadable = 1;
+        VOK_PRINTF(2, "Skipped descriptor : %s (not readable)\n", file->path.c_str());
+    }
     if (read != 0) return NULL;
-    plugin* p = create_plugin_from_text(file->path.c_str(), text);
+    const char* why = NULL;
+    plugin* p = create_plugin_from_text(file->path.c_str(), text, &why);
+    if (!p) VOK_PRINTF(2, "Skipped descriptor : %s (%s)\n", file->path.c_str(), why);
     register_plugin(p);
     return p;
 }

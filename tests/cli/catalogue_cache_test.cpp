@@ -267,4 +267,32 @@ TEST_F(CatalogueCacheCommands, AnEditWhoseTimeWasPutBackIsSeen) {
 }
 #endif
 
+// At print level 2 the load names each descriptor it skips and why, also when
+// a cache written at level 1 (which knows only what it registered) is there;
+// the XML library's own lines for a file that does not parse stay as they are.
+TEST_F(CatalogueCacheCommands, PrintLevelTwoNamesEachSkippedDescriptor) {
+    const std::string no_point = inst.plugin_file("no-point"), broken = inst.plugin_file("broken");
+    vt::write_file(no_point, "<plugin><extension/><extension point=\"rootstrapDefinition\"/></plugin>");
+    fs::last_write_time(no_point, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    auto list = [&] { return vt::run_in(inst.root(), {inst.bin("vok"), "list", "target"}, true); };
+    vt::RunResult r = list();
+    EXPECT_EQ(r.out, "r1_t1\n");
+    ASSERT_TRUE(vt::exists(cache()));
+
+    inst.write_settings(2);
+    r = list();
+    EXPECT_NE(r.out.find("Skipped descriptor : " + no_point + " (no extension point)\n"), std::string::npos)
+        << r.out;
+    vt::write_file(broken, "<plugin><extension point=\"rootstrapDefinition\">");
+    r = list();
+    EXPECT_NE(r.out.find("Skipped descriptor : " + broken + " (not parsed)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parser error"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Skipped descriptor : " + no_point + " (no extension point)\n"), std::string::npos);
+
+    inst.write_settings(1);
+    r = list();
+    EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parser error"), std::string::npos) << r.out;
+}
+
 }  // namespace
