@@ -183,7 +183,7 @@ plugin* create_target_plugin(target* t, std::string* why) {
     int saved = doc ? save_doc_file(doc.get(), path, &reason) : -1;
     doc.reset();
     if (saved < 0) {
-        if (why) *why = std::string("cannot write ") + path + ": " + reason;
+        if (why) *why = std::string("cannot write ") + path + ": " + reason + user_state_hint();
         return NULL;
     }
     plugin* p = create_plugin(path);

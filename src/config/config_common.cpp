@@ -203,7 +203,7 @@ int write_config_file(const char* path) {
     }
     std::string why;
     if (plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_TEXT, &why) != 0) {
-        std::string msg = "can't write config file path : " + shown_path(path) + " (" + why + ")";
+        std::string msg = "can't write config file path : " + shown_path(path) + " (" + why + ")" + user_state_hint();
         vok_error(99, msg.c_str(), 1);
     }
     return 0;

@@ -64,9 +64,14 @@ static bool is_installation_writable(const char* install_dir) {
 }
 
 static int installation_shared = 0;
+// What the choice of the user state folder passed over, or why there is none.
+static std::string user_state_note;
+static int user_state_missing = 0;
 
 static void choose_user_state_dir(void) {
     vok_user_state_dir[0] = '\0';
+    user_state_note.clear();
+    user_state_missing = 0;
     const char* inst = vok_install_base_dir;
     installation_shared = 0;
     if (!*inst || is_installation_writable(inst)) return;
@@ -74,7 +79,10 @@ static void choose_user_state_dir(void) {
     // Not the fixed fallback of the data folder: a folder shared by every
     // user could be prepared by another one.
     char base[VOK_PATH_SIZE];
-    if (plat_local_appdata_dir(base, sizeof base) != 0) return;
+    if (plat_local_appdata_dir(base, sizeof base, &user_state_note) != 0) {
+        user_state_missing = 1;
+        return;
+    }
     // The installation folder as relative path: "/opt/sdk/tools/vok" gives
     // "opt/sdk/tools/vok", "C:\sdk\tools\vok" gives "C\sdk\tools\vok".
     std::string key;
@@ -82,7 +90,20 @@ static void choose_user_state_dir(void) {
         if (*p != ':' && !(key.empty() && (*p == '/' || *p == PLAT_SEP))) key += *p;
     int n = snprintf(vok_user_state_dir, sizeof vok_user_state_dir, "%s%szavri-sdk-data%svok%s%s", base,
                      PLAT_SEP_STR, PLAT_SEP_STR, PLAT_SEP_STR, key.c_str());
-    if (n < 0 || n >= VOK_PATH_SIZE) vok_user_state_dir[0] = '\0';  // no cut path: it names another folder
+    if (n < 0 || n >= VOK_PATH_SIZE) {  // no cut path: it names another folder
+        vok_user_state_dir[0] = '\0';
+        user_state_missing = 1;
+        user_state_note = "the user's own folder for it would be longer than 1024 characters";
+    }
+}
+
+const char* get_user_state_note(void) { return user_state_note.c_str(); }
+
+int is_user_state_missing(void) { return user_state_missing; }
+
+std::string user_state_hint(void) {
+    if (!user_state_missing) return "";
+    return "; this user cannot write the installation and has no folder of its own: " + user_state_note;
 }
 
 void set_install_base_dir(char* absolue_path) {
@@ -193,7 +214,7 @@ static plat_lock* lock_beside(const char* path, std::string* why) {
     std::string lock_path = std::string(path) + ".lock";
     std::string reason;
     plat_lock* lock = plat_lock_file(lock_path.c_str(), lock_wait_ms, &reason);
-    if (!lock && why) *why = "cannot take the lock " + lock_path + ": " + reason;
+    if (!lock && why) *why = "cannot take the lock " + lock_path + ": " + reason + user_state_hint();
     return lock;
 }
 

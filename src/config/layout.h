@@ -53,6 +53,18 @@ char* get_user_state_dir(void);
 // 1 when the installation is not the user's to write (then its folders hold
 // none of the user's state unless get_user_state_dir is empty), else 0.
 int is_installation_shared(void);
+// What that choice has to say: what it passed over (a relative
+// XDG_DATA_HOME) or, when it found no user state folder for an installation
+// this user cannot write, why there is none (then is_user_state_missing
+// gives 1). Empty text when
+// there is nothing to say; valid until the choice is made again.
+const char* get_user_state_note(void);
+int is_user_state_missing(void);
+// For the end of a message about a file of the installation that could not
+// be written: "; this user cannot write the installation and has no folder
+// of its own: <why>" when is_user_state_missing, else empty text. Otherwise
+// nothing tells the user why the installation's own folder was tried.
+std::string user_state_hint(void);
 // "<user state folder>/plugins", or NULL when there is no user state folder.
 char* get_user_plugin_dir(void);
 // Where this process writes new target descriptors: the user's plugins

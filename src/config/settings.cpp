@@ -58,12 +58,16 @@ void initialize_vok_configuration(void) {
     set_install_base_dir_from_execute_path();
     char* user = get_user_state_dir();
     if (*user) make_directory(user);
-    if (does_file_exist(get_vok_config_path())) return;
-    // Another process may write it (defaults, or a selected target) between
-    // the test and the writing: look again under the lock.
-    plat_lock* lock = lock_settings_or_quit();
-    if (!does_file_exist(get_vok_config_path())) write_default_settings();
-    plat_unlock_file(lock);
+    if (!does_file_exist(get_vok_config_path())) {
+        // Another process may write it (defaults, or a selected target)
+        // between the test and the writing: look again under the lock.
+        plat_lock* lock = lock_settings_or_quit();
+        if (!does_file_exist(get_vok_config_path())) write_default_settings();
+        plat_unlock_file(lock);
+    }
+    // Only now that the settings file exists may a levelled message load it.
+    if (*get_user_state_note() && !is_user_state_missing())
+        VOK_PRINTF(2, "User folder : %s (%s)\n", get_user_state_dir(), get_user_state_note());
 }
 
 void unload_vok_config(void) {

@@ -235,8 +235,11 @@ extern const char PLAT_REMOVE_DIR_FMT[];
 // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share (HOME set and
 // not empty). On Windows: the REG_SZ value "Local AppData" of the current
 // user's key Software\Microsoft\Windows\CurrentVersion\Explorer\Shell
-// Folders (trimmed), read from the registry itself.
-int plat_local_appdata_dir(char* buf, size_t size);
+// Folders (trimmed), read from the registry itself. *note (when given) is
+// set to what the search passed over (a relative XDG_DATA_HOME, which the
+// XDG rules ignore) and, on failure, to where the folder comes from and why
+// there is none; empty when there is nothing to say.
+int plat_local_appdata_dir(char* buf, size_t size, std::string* note = nullptr);
 // 1 when this process may create and delete files in the folder, else 0 (also
 // when it does not exist). POSIX asks access(); on Windows only a try tells
 // what the folder's access rules allow, so a file is created and dropped.

@@ -538,11 +538,22 @@ int plat_remove_tree(const char* path, std::string* why) {
     return remove_entry(dir, st, dir.c_str(), why);
 }
 
-int plat_local_appdata_dir(char* buf, size_t size) {
+int plat_local_appdata_dir(char* buf, size_t size, std::string* note) {
+    std::string said;
     const char* xdg = getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return plat_copy_bounded(buf, size, xdg);
+    if (xdg && xdg[0] == '/') {
+        if (note) note->clear();
+        return plat_copy_bounded(buf, size, xdg);
+    }
+    if (xdg && *xdg) said = std::string("XDG_DATA_HOME (\"") + xdg + "\") is not an absolute path and is ignored";
     const char* home = getenv("HOME");
-    if (!home || !*home) return -1;
+    if (!home || !*home) {
+        if (note)
+            *note = "the user's data folder comes from XDG_DATA_HOME or HOME" +
+                    (said.empty() ? std::string(", and neither is set") : ": " + said + ", and HOME is not set");
+        return -1;
+    }
+    if (note) *note = said;
     int n = snprintf(buf, size, "%s/.local/share", home);
     return (n < 0 || (size_t)n >= size) ? -1 : 0;
 }

@@ -871,7 +871,10 @@ int plat_pipe_close(plat_pipe* p) {
     return status;
 }
 
-int plat_local_appdata_dir(char* buf, size_t size) {
+int plat_local_appdata_dir(char* buf, size_t size, std::string* note) {
+    if (note)
+        *note = "the user's data folder comes from the registry value \"Local AppData\" of the current user, "
+                "and it is not set";
     // The value itself, in UTF-16: the "reg" program would print it in the
     // console's code page.
     HKEY key;
@@ -893,6 +896,7 @@ int plat_local_appdata_dir(char* buf, size_t size) {
     while (!text.empty() && strchr(" \t\r\n", text.back())) text.pop_back();
     size_t lead = text.find_first_not_of(" \t");
     if (lead == std::string::npos) return -1;
+    if (note) note->clear();
     return plat_copy_bounded(buf, size, text.c_str() + lead);
 }
 

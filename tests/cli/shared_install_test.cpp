@@ -80,17 +80,20 @@ protected:
     }
 
     // The words run in dir as the unprivileged user, in a clean environment
-    // with only HOME and PATH (and no leak reports from the sanitizer build:
-    // the commands release nothing at exit by design).
-    RunResult as_user(const std::string& dir, std::vector<std::string> words) {
-        std::vector<std::string> env = {"env", "-i", "HOME=" + home_, "PATH=/usr/bin:/bin",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
+    // with only PATH and the variables given, by default HOME (and no leak
+    // reports from the sanitizer build: the commands release nothing at exit
+    // by design); standard error too when with_stderr is set.
+    RunResult as_user(const std::string& dir, std::vector<std::string> words,
+                      std::vector<std::string> vars = {}, bool with_stderr = false) {
+        if (vars.empty()) vars = {"HOME=" + home_};
+        std::vector<std::string> env = {"env", "-i", "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+        env.insert(env.end(), vars.begin(), vars.end());
         words.insert(words.begin(), env.begin(), env.end());
         if (uid_) {
             std::string id = std::to_string(uid_);
             words.insert(words.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
         }
-        return run_in(dir, words);
+        return run_in(dir, words, with_stderr);
     }
     RunResult vok(std::vector<std::string> words) {
         words.insert(words.begin(), inst_ + "/bin/vok");
@@ -202,6 +205,40 @@ TEST_F(SharedInstallTest, NoHomeMeansNoCacheInTheInstallationAndNoneOfAnotherUse
     EXPECT_NE(r.out.find("catalogue cache not trusted: " + cache + " (a file of another user)\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(vt::read_file(cache), theirs) << "not replaced";
+}
+
+// Without HOME and XDG_DATA_HOME the user has no folder of its own, and the
+// failure to write the installation's settings says so; a relative XDG_DATA_HOME is
+// passed over for HOME, with a line at print level 2.
+TEST_F(SharedInstallTest, SaysWhereTheUsersFolderComesFrom) {
+    const std::string dir = project_ + "/Debug";
+    const std::string neither = "the user's data folder comes from XDG_DATA_HOME or HOME, and neither is set";
+    const std::string relative = "XDG_DATA_HOME (\"data\") is not an absolute path and is ignored";
+    struct Case {
+        std::vector<std::string> vars;
+        std::string says;
+    } cases[] = {
+        {{"HOME="}, neither},
+        {{"XDG_DATA_HOME="}, neither},
+        {{"XDG_DATA_HOME=data"},
+         "the user's data folder comes from XDG_DATA_HOME or HOME: " + relative + ", and HOME is not set"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = as_user(dir, {inst_ + "/bin/vok", "select", "shared"}, c.vars, true);
+        EXPECT_EQ(r.status, 1) << c.vars[0];
+        EXPECT_NE(r.out.find("this user cannot write the installation and has no folder of its own: " + c.says +
+                             "\n"),
+                  std::string::npos)
+            << r.out;
+    }
+
+    RunResult r = as_user(dir, {inst_ + "/bin/vok", "list", "target"}, {"HOME=" + home_, "XDG_DATA_HOME=data"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "shared\n");
+    vt::write_file(user_dir() + "/vok.cfg", "VOK_DEFAULT_TARGET=\nVOK_PRINT_LEVEL=2\n");
+    r = as_user(dir, {inst_ + "/bin/vok", "list", "target"}, {"HOME=" + home_, "XDG_DATA_HOME=data"});
+    EXPECT_EQ(r.out, "User folder : " + user_dir() + " (" + relative + ")\nshared\n");
+    EXPECT_EQ(snapshot(inst_), before_);
 }
 
 }  // namespace

@@ -542,19 +542,27 @@ TEST(Paths, LocalAppDataFolder) {
         const char* home;
         int rc;
         const char* want;
+        const char* note;
     } cases[] = {
-        {"/x/data", "/home/u", 0, "/x/data"},
-        {"relative", "/home/u", 0, "/home/u/.local/share"},
-        {"", "/home/u", 0, "/home/u/.local/share"},
-        {nullptr, "/home/u", 0, "/home/u/.local/share"},
-        {nullptr, "", -1, ""},
-        {nullptr, nullptr, -1, ""},
+        {"/x/data", "/home/u", 0, "/x/data", ""},
+        {"/x/data", nullptr, 0, "/x/data", ""},
+        {"relative", "/home/u", 0, "/home/u/.local/share",
+         "XDG_DATA_HOME (\"relative\") is not an absolute path and is ignored"},
+        {"", "/home/u", 0, "/home/u/.local/share", ""},
+        {nullptr, "/home/u", 0, "/home/u/.local/share", ""},
+        {nullptr, "", -1, "", "the user's data folder comes from XDG_DATA_HOME or HOME, and neither is set"},
+        {nullptr, nullptr, -1, "", "the user's data folder comes from XDG_DATA_HOME or HOME, and neither is set"},
+        {"rel", nullptr, -1, "",
+         "the user's data folder comes from XDG_DATA_HOME or HOME: XDG_DATA_HOME (\"rel\") is not an "
+         "absolute path and is ignored, and HOME is not set"},
     };
     for (const auto& c : cases) {
         vt::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
         vt::ScopedEnv home("HOME", c.home);
         char buf[1025] = "";
-        EXPECT_EQ(plat_local_appdata_dir(buf, sizeof buf), c.rc) << (c.xdg ? c.xdg : "(unset)");
+        std::string note = "stale";
+        EXPECT_EQ(plat_local_appdata_dir(buf, sizeof buf, &note), c.rc) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(note, c.note) << (c.xdg ? c.xdg : "(unset)");
         if (c.rc == 0) {
             EXPECT_STREQ(buf, c.want);
         }
