@@ -307,8 +307,10 @@ int main(int argc, char** argv) {
     std::string launcher_text;
     plat_getenv("VOK_COMPILER_LAUNCHER", &launcher_text);
     std::vector<std::string> launcher = blank_words(launcher_text);
-    if (!launcher.empty() && plat_find_program(launcher[0].c_str(), nullptr) != 0)
-        fail("the compiler launcher \"" + launcher[0] + "\" (VOK_COMPILER_LAUNCHER) is not installed");
+    std::string unusable;
+    if (!launcher.empty() && plat_find_program(launcher[0].c_str(), nullptr, &unusable) != 0)
+        fail("the compiler launcher \"" + launcher[0] + "\" (VOK_COMPILER_LAUNCHER) " +
+             (unusable.empty() ? "is not installed" : "cannot run: " + unusable));
 
     if (what == "toolchain-file") {
         if (rest.size() != 1) fail(kFileUse);

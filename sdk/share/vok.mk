@@ -85,8 +85,12 @@ VOK_CPPFLAGS = $(strip $(CPPFLAGS) $(EXTRA_CPPFLAGS))
 VOK_DEP = $(@:.o=.d)
 VOK_COMPILE.c = $(CC) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(VOK_CPPFLAGS) $(VOK_CFLAGS) $(CFLAGS) $(EXTRA_CFLAGS) -c -o $@.tmp $<
 VOK_COMPILE.cxx = $(CXX) -MMD -MP -MF $(VOK_DEP).tmp -MT $@ $(VOK_CPPFLAGS) $(VOK_CFLAGS) $(CXXFLAGS) $(EXTRA_CXXFLAGS) -c -o $@.tmp $<
-VOK_PLACE_OBJ = @mv -f $(VOK_DEP).tmp $(VOK_DEP) && mv -f $@.tmp $@
-VOK_PLACE = @mv -f $@.tmp $@
+# A compiler or launcher that succeeds without writing anything (a launcher
+# "echo") must not leave a build that looks done, nor a bare complaint of mv.
+VOK_NOT_MADE = { echo "vok.mk: $@ was not made, though the commands for it succeeded$(if \
+  $(VOK_COMPILER_LAUNCHER), (the compiler launcher: VOK_COMPILER_LAUNCHER=$(VOK_COMPILER_LAUNCHER)))" >&2; exit 1; }
+VOK_PLACE_OBJ = @test -e $@.tmp || $(VOK_NOT_MADE); mv -f $(VOK_DEP).tmp $(VOK_DEP) && mv -f $@.tmp $@
+VOK_PLACE = @test -e $@.tmp || $(VOK_NOT_MADE); mv -f $@.tmp $@
 
 all: $(PRODUCT)
 

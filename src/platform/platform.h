@@ -61,10 +61,13 @@ int plat_setenv(const char* name, const char* value);
 int plat_unsetenv(const char* name);
 // Whether a program can be started by that name, searched as plat_run
 // searches it when the name holds no separator. 0 with its path in *path
-// (when not NULL); -1 when there is none. On Windows a bare name is looked
-// for in the full folders of PATH alone (".exe" added when it has no
-// extension), never in the working folder or beside the running program.
-int plat_find_program(const char* name, std::string* path);
+// (when not NULL); -1 when there is none, with *why (when not NULL) naming
+// the first place that holds something else by that name ("<path> is a
+// folder", "<path> is not executable"), or empty when nothing has the name.
+// On Windows a bare name is looked for in the full folders of PATH alone
+// (".exe" added when it has no extension), never in the working folder or
+// beside the running program.
+int plat_find_program(const char* name, std::string* path, std::string* why = nullptr);
 
 // The command processor that batch files run under, by the path it is
 // started with: "<system folder>\\cmd.exe" on Windows (never one found in

@@ -144,15 +144,22 @@ static void each_program_place(const std::string& name, Visit visit) {
     }
 }
 
-int plat_find_program(const char* name, std::string* path) {
+int plat_find_program(const char* name, std::string* path, std::string* why) {
+    if (why) why->clear();
     if (!name || !*name) return -1;
     std::string found;
     each_program_place(name, [&](const std::string& place) {
-        if (!is_program_file(place)) return false;
+        if (!is_program_file(place)) {
+            struct stat st;
+            if (why && why->empty() && stat(place.c_str(), &st) == 0)
+                *why = place + (S_ISDIR(st.st_mode) ? " is a folder" : " is not executable");
+            return false;
+        }
         found = place;
         return true;
     });
     if (found.empty()) return -1;
+    if (why) why->clear();
     if (path) *path = found;
     return 0;
 }

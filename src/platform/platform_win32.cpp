@@ -358,9 +358,13 @@ static DWORD find_program_file(const std::string& name, std::string* path) {
     return why;
 }
 
-int plat_find_program(const char* name, std::string* path) {
+int plat_find_program(const char* name, std::string* path, std::string* why) {
+    if (why) why->clear();
     std::string found;
-    if (!name || !*name || find_program_file(name, &found) != 0) return -1;
+    if (!name || !*name) return -1;
+    DWORD err = find_program_file(name, &found);
+    if (err == ERROR_DIRECTORY && why) *why = program_file(name) + " is a folder";
+    if (err != 0) return -1;
     if (path) *path = found;
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "distcc_farm.h"
+#include "platform/platform.h"
 #include "sdk_fixture.h"
 
 namespace {
@@ -223,16 +224,50 @@ TEST_F(LauncherTest, DistccWithNoDaemonAnsweringCompilesLocally) {
     expect_program_runs(folder_of(proj, b), b);
 }
 
-// A launcher that is not installed fails the build before make runs, naming it.
-TEST_F(LauncherTest, MissingLauncherIsNamed) {
+// A launcher that cannot run fails the build before make runs, saying what is
+// wrong with it; one that runs but makes nothing (echo) fails it at the first
+// file that was not made, not a build that looks done.
+TEST_F(LauncherTest, UnusableLauncherIsNamed) {
     std::string proj = project("hello");
-    env("VOK_COMPILER_LAUNCHER", "no-such-launcher --flag");
+    const std::string dir = tmp_.sub("launchers");
+    std::filesystem::create_directories(dir + "/folder-launcher");
+    vt::write_file(dir + "/plain-file", "#!/bin/sh\nexec \"$@\"\n");  // not executable
+    std::string path;
+    plat_getenv("PATH", &path);
+    env("PATH", (dir + ":" + path).c_str());
+    const std::string start = "vok-build: the compiler launcher ";
+    struct Case {
+        const char* launcher;
+        std::string says;
+    } cases[] = {
+        {"no-such-launcher --flag", start + "\"no-such-launcher\" (VOK_COMPILER_LAUNCHER) is not installed"},
+        {"plain-file", start + "\"plain-file\" (VOK_COMPILER_LAUNCHER) cannot run: " + dir +
+                           "/plain-file is not executable"},
+        {"", start + "\"" + dir + "/plain-file\" (VOK_COMPILER_LAUNCHER) cannot run: " + dir +
+                 "/plain-file is not executable"},
+        {"folder-launcher", start + "\"folder-launcher\" (VOK_COMPILER_LAUNCHER) cannot run: " + dir +
+                                "/folder-launcher is a folder"},
+    };
+    for (const Case& c : cases) {
+        const std::string launcher = *c.launcher ? c.launcher : dir + "/plain-file";
+        env("VOK_COMPILER_LAUNCHER", launcher.c_str());
+        RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"all"}), true);
+        EXPECT_NE(r.status, 0) << launcher;
+        EXPECT_NE(r.out.find(c.says + "\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(objects(proj + "/Debug").empty()) << launcher;
+    }
+
+    env("VOK_COMPILER_LAUNCHER", "echo");
     RunResult r = vok_make(proj, request(arch_, "GCC-12", "app", {"all"}), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("vok-build: the compiler launcher \"no-such-launcher\" (VOK_COMPILER_LAUNCHER) is not installed"),
+    EXPECT_NE(r.status, 0) << r.out;
+    const std::string out = "Debug/" + target(arch_, "GCC-12", "app");
+    EXPECT_NE(r.out.find("vok.mk: " + out + "/obj/src/"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(".o was not made, though the commands for it succeeded (the compiler launcher: "
+                         "VOK_COMPILER_LAUNCHER=echo)\n"),
               std::string::npos)
         << r.out;
-    EXPECT_TRUE(objects(proj + "/Debug").empty());
+    const std::string product = out + "/hello";
+    EXPECT_FALSE(vt::exists(proj + "/" + product));
 }
 
 }  // namespace
