@@ -46,7 +46,8 @@ TEST(ManPages, InstalledWithVersionDateAndTheVariablesOfAction) {
     }
     const std::string vok = vt::read_file(prefix + "/share/man/man1/vok.1");
     const std::string env = vok.substr(vok.find(".SH ENVIRONMENT"));
-    for (const char* var : {"HOME", "XDG_DATA_HOME", "PATH", "VOK_COMPILER_LAUNCHER", "VOK_NO_CATALOGUE_CACHE"})
+    for (const char* var : {"HOME", "XDG_DATA_HOME", "PATH", "VOK_COMPILER_LAUNCHER", "VOK_PRINT_LEVEL",
+                            "VOK_NO_CATALOGUE_CACHE"})
         EXPECT_NE(env.find(std::string(".TP\n.B ") + var + "\n"), std::string::npos) << var;
 }
 
