@@ -274,6 +274,7 @@ TEST_F(CatalogueCacheCommands, PrintLevelTwoNamesEachSkippedDescriptor) {
     const std::string no_point = inst.plugin_file("no-point"), broken = inst.plugin_file("broken");
     vt::write_file(no_point, "<plugin><extension/><extension point=\"rootstrapDefinition\"/></plugin>");
     fs::last_write_time(no_point, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    vt::wait_until_settled(inst.plugin_dir());
     auto list = [&] { return vt::run_in(inst.root(), {inst.bin("vok"), "list", "target"}, true); };
     vt::RunResult r = list();
     EXPECT_EQ(r.out, "r1_t1\n");
