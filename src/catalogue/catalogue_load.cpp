@@ -19,7 +19,6 @@
 #include "common/vok_error.h"
 #include "config/layout.h"
 #include "engine/execute.h"
-#include "config/settings.h"
 #include "platform/platform.h"
 #include "registry/parse_memory.h"
 #include "registry/plugin.h"
@@ -240,11 +239,8 @@ void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
     if (has_token) plat_unsetenv(VOK_CATALOGUE_TOKEN);
     plugin_folder installation, user;
     std::vector<plugin_folder*> folders;
-    // At print level 2 every descriptor is read, so that the trace names each
-    // one that is skipped (the cache knows only those it registered).
-    const bool cache_allowed = cache_enabled() && get_print_level() < 2;
     plat_file_id trusted;
-    if (has_token && cache_allowed && read_token(token, &trusted)) {
+    if (has_token && cache_enabled() && read_token(token, &trusted)) {
         installation.path = plugin_dir;
         folders.push_back(&installation);
         if (user_plugin_dir) {
@@ -259,7 +255,7 @@ void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
         open_plugin_folder(user_plugin_dir, &user);  // not there until the user's first target
         folders.push_back(&user);
     }
-    bool use_cache = cache_allowed && !folders.empty();
+    bool use_cache = cache_enabled() && !folders.empty();
     std::string path = get_catalogue_cache_path();
     // A path cut to the buffer would name another file: no cache then.
     if (path.size() >= sizeof cache_path - 1) use_cache = false;

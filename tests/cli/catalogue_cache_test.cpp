@@ -267,9 +267,10 @@ TEST_F(CatalogueCacheCommands, AnEditWhoseTimeWasPutBackIsSeen) {
 }
 #endif
 
-// At print level 2 the load names each descriptor it skips and why, also when
-// a cache written at level 1 (which knows only what it registered) is there;
-// the XML library's own lines for a file that does not parse stay as they are.
+// At print level 2 a start-up that reads the descriptors names each one it
+// skips and why: with the cache off, or while a file that does not parse
+// keeps the cache from being written; the XML library's own lines for such a
+// file stay as they are.
 TEST_F(CatalogueCacheCommands, PrintLevelTwoNamesEachSkippedDescriptor) {
     const std::string no_point = inst.plugin_file("no-point"), broken = inst.plugin_file("broken");
     vt::write_file(no_point, "<plugin><extension/><extension point=\"rootstrapDefinition\"/></plugin>");
@@ -282,6 +283,11 @@ TEST_F(CatalogueCacheCommands, PrintLevelTwoNamesEachSkippedDescriptor) {
 
     inst.write_settings(2);
     r = list();
+    EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << "the cache knows only what it registered: " << r.out;
+    {
+        vt::ScopedEnv off("VOK_NO_CATALOGUE_CACHE", "1");
+        r = list();
+    }
     EXPECT_NE(r.out.find("Skipped descriptor : " + no_point + " (no extension point)\n"), std::string::npos)
         << r.out;
     vt::write_file(broken, "<plugin><extension point=\"rootstrapDefinition\">");
