@@ -313,14 +313,14 @@ bool is_buildable_example(const std::vector<std::string>& words) {
         const std::string& w = words[i];
         if (w.size() == 2 && w[0] == '-') value[static_cast<unsigned char>(w[1])] = words[++i];
     }
-    const std::string &ver = value['v'], &name = value['n'], &root = value['r'];
+    const std::string &ver = value[static_cast<unsigned char>('v')], &name = value[static_cast<unsigned char>('n')], &root = value[static_cast<unsigned char>('r')];
     combination* combos = get_combinations();
     bool found = false;
     for (const combination* c = combos; c && !found; c = c->next) {
         bool platform = root.empty() ? ver == c->platform_version && (name.empty() || name == c->platform_name)
                                      : root == c->rootstrap_id;
-        if (!platform || value['a'] != c->architecture || value['t'] != c->toolchain) continue;
-        for (const string_list* t = c->project_types; t && !found; t = t->next) found = value['p'] == t->str;
+        if (!platform || value[static_cast<unsigned char>('a')] != c->architecture || value[static_cast<unsigned char>('t')] != c->toolchain) continue;
+        for (const string_list* t = c->project_types; t && !found; t = t->next) found = value[static_cast<unsigned char>('p')] == t->str;
     }
     if (combos) remove_combination_list(combos);
     return found;
