@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -308,10 +309,10 @@ std::string sdk_examples(void) {
 }
 
 bool is_buildable_example(const std::vector<std::string>& words) {
-    std::string value[256];
+    std::map<char, std::string> value;  // the value of each one-letter option
     for (size_t i = 1; i + 1 < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w.size() == 2 && w[0] == '-') value[static_cast<unsigned char>(w[1])] = words[++i];
+        if (w.size() == 2 && w[0] == '-') value[w[1]] = words[++i];
     }
     const std::string &ver = value[static_cast<unsigned char>('v')], &name = value[static_cast<unsigned char>('n')], &root = value[static_cast<unsigned char>('r')];
     combination* combos = get_combinations();
