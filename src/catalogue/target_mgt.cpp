@@ -316,7 +316,7 @@ static std::string why_not_usable(plugin* p, const char* target_id, const char* 
 static int adopt_existing_target(const char* path, const char* target_id, const char* rootstrap_id,
                                  const char* toolchain_id) {
     if (is_directory(const_cast<char*>(path))) {
-        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + path + " is a folder.";
+        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + shown_path(path) + " is a folder.";
         return -1;
     }
     plugin* p = create_plugin(path);
@@ -327,7 +327,7 @@ static int adopt_existing_target(const char* path, const char* target_id, const 
         targets.add(t);
         return 0;
     }
-    create_target_error = std::string("Target \"") + target_id + "\" is not created: " + path + " holds " +
+    create_target_error = std::string("Target \"") + target_id + "\" is not created: " + shown_path(path) + " holds " +
                           describe_descriptor(p);
     // Another kind of descriptor is the SDK's own: only a target's file or
     // one that does not read is for the user to mend.

@@ -175,7 +175,8 @@ TEST_F(Targets, ExistingFileOfAnotherKindIsNeverWrittenOver) {
         std::string before = vt::read_file(file);
         EXPECT_EQ(create_new_target(c.id.c_str(), "r1", "t1"), -1) << c.id;
         EXPECT_EQ(get_create_target_error(),
-                  "Target \"" + c.id + "\" is not created: " + plugin_dir + "/" + c.id + ".xml holds " + c.holds);
+                  "Target \"" + c.id + "\" is not created: " + plugin_dir + PLAT_SEP_STR + c.id + ".xml holds " +
+                      c.holds);
         EXPECT_EQ(vt::read_file(file), before) << c.id;
         EXPECT_EQ(is_target_available(c.id.c_str()), 0) << c.id;
     }

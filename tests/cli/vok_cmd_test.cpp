@@ -618,7 +618,7 @@ TEST(VokCommand, CreateRefusesBadRequests) {
     // that target is never written over: the message names it and what it holds.
     // (The path joins the plugin folder and the file name with "/".)
     auto not_written = [&](const std::string& id, const std::string& holds) {
-        return "Target \"" + id + "\" is not created: " + in.inst().plugin_dir() + "/" + id + ".xml" + holds + "\nERR017: Target \"" + id +
+        return "Target \"" + id + "\" is not created: " + in.inst().plugin_dir() + PLAT_SEP_STR + id + ".xml" + holds + "\nERR017: Target \"" + id +
                "\" generate is failed\n";
     };
     fs::create_directory(in.plugin("blocked"));

@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else  // the resources of the built programs
+#include <windows.h>
 #endif
 
 #include "platform/cmdline_cases.h"
@@ -104,6 +106,28 @@ TEST(Run, ProgramThatCannotStartGivesMinusOneAndSaysWhy) {
         EXPECT_EQ(err.rfind(c.named + ": ", 0), 0u) << err;
     }
 }
+
+#ifdef _WIN32
+// A program that does not start is named with the real cause.
+TEST(Run, AStartFailureNamesItsCause) {
+    vt::TempDir tmp;
+    vt::write_file(tmp.sub("text.exe"), "not a program");
+    vt::write_file(tmp.sub("script.bat"), "@echo x");
+    vt::fs::create_directories(tmp.sub("folder.exe"));
+    const std::pair<std::string, const char*> cases[] = {
+        {"vok-no-such-command-xyz", "command not found"},
+        {tmp.sub("missing.exe"), "No such file or directory"},
+        {tmp.sub("text.exe"), "not a program"},
+        {tmp.sub("script.bat"), "not a program"},
+        {tmp.sub("folder.exe"), "not a program"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(plat_run(dq(c.first).c_str()), -1) << c.first;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.first + ": " + c.second + "\n");
+    }
+}
+#endif
 
 void make_read_only(const std::string& path) {
     vt::fs::permissions(vt::fs::u8path(path),
@@ -604,6 +628,86 @@ TEST(Paths, WindowsRules) {
     EXPECT_STREQ(buf, "C:\\sdk\\tools/../mingw/msys/1.0");
     char small[8];
     EXPECT_EQ(plat_msys_base_dir("C:\\sdk\\tools", small, sizeof small), -1);
+}
+#endif
+
+#ifdef _WIN32
+// A path of at least length characters below dir: folders of 50 characters.
+std::string long_path_below(const std::string& dir, size_t length) {
+    std::string path = dir;
+    while (path.size() < length) {
+        path += "\\" + std::string(50 - 1, 'd');
+        EXPECT_EQ(0, plat_mkdir(path.c_str())) << path.size();
+    }
+    return path;
+}
+
+// Past the 260 characters of the path calls, files and folders are made,
+// listed, read, replaced and removed as any other; a program there cannot be
+// started (no Windows start takes such a path), and the failure says so.
+TEST(Paths, LongPathsWorkAndAProgramBeyondTheLimitIsNamedTooLong) {
+    vt::TempDir tmp;
+    const std::string deep = long_path_below(tmp.path(), 300);
+    const std::string file = deep + "\\descriptor.xml";
+    ASSERT_EQ(0, plat_replace_file(file.c_str(), "<x/>", 4, 0, nullptr));
+    int is_dir = 0;
+    EXPECT_EQ(0, plat_stat(deep.c_str(), &is_dir));
+    EXPECT_EQ(1, is_dir);
+    plat_dir* dir = nullptr;
+    ASSERT_EQ(0, plat_dir_open(deep.c_str(), &dir));
+    std::vector<plat_dir_entry> entries;
+    EXPECT_EQ(0, plat_dir_entries(dir, &entries));
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("descriptor.xml", entries[0].name);
+    std::string content;
+    EXPECT_EQ(0, plat_dir_read_file(dir, "descriptor.xml", &content, nullptr));
+    EXPECT_EQ("<x/>", content);
+    plat_dir_close(dir);
+    // "." and ".." and forward slashes, which the long form does not resolve itself.
+    std::string odd = deep + "/./sub/../descriptor.xml";
+    EXPECT_EQ(0, plat_read_regular_file(odd.c_str(), &content, nullptr));
+    EXPECT_EQ("<x/>", content);
+
+    std::string program = deep + "\\argrec.exe";
+    std::string data = vt::read_file(vt::helper_path("argrec"));
+    ASSERT_EQ(0, plat_replace_file(program.c_str(), data.data(), data.size(), 0, nullptr));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, plat_run(("\"" + program + "\" x").c_str()));
+    EXPECT_EQ(program + ": path too long (Windows starts no program whose path reaches 260 characters)\n",
+              testing::internal::GetCapturedStderr());
+
+    std::string why;
+    EXPECT_EQ(0, plat_remove_tree(tmp.sub("d" + std::string(48, 'd')).c_str(), &why)) << why;
+    EXPECT_FALSE(vt::exists(tmp.sub(std::string(49, 'd'))));
+}
+
+// Every program of the build carries the application manifest that makes
+// Windows take long paths.
+TEST(Paths, EveryProgramCarriesTheLongPathManifest) {
+    const vt::fs::path build = vt::fs::path(VOK_BIN_DIR).parent_path();
+    size_t programs = 0;
+    for (auto it = vt::fs::recursive_directory_iterator(build); it != vt::fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename() == "CMakeFiles") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->path().extension() != ".exe") continue;
+        SCOPED_TRACE(it->path().string());
+        ++programs;
+        HMODULE image = LoadLibraryExW(it->path().wstring().c_str(), NULL,
+                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(image, nullptr);
+        HRSRC res = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        ASSERT_NE(res, nullptr);
+        const char* text = static_cast<const char*>(LockResource(LoadResource(image, res)));
+        std::string manifest(text, SizeofResource(image, res));
+        EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                                "true</longPathAware>"),
+                  std::string::npos)
+            << manifest;
+        FreeLibrary(image);
+    }
+    EXPECT_GE(programs, 10u);  // the commands, the helpers and the tests
 }
 #endif
 
