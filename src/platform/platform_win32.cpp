@@ -186,7 +186,7 @@ int plat_list_dir(const char* path, std::vector<std::string>* names) {
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
     pattern += '*';
     std::wstring w;
-    if (!to_wide(pattern.c_str(), &w)) return -1;
+    if (!wide_path(pattern.c_str(), &w)) return -1;
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(w.c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) {
@@ -434,6 +434,7 @@ static bool entry_path(const plat_dir* dir, const char* name, std::wstring* out)
     std::wstring w;
     if (!dir || !name || !to_wide(name, &w)) return false;
     *out = dir->path + w;
+    long_form(out);  // a short folder's entry may be past the limit
     return true;
 }
 
@@ -778,6 +779,7 @@ static int remove_folder(const std::wstring& dir, const std::wstring& named, std
         do {
             if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
             std::wstring child = dir + L"\\" + fd.cFileName;
+            long_form(&child);
             std::string* child_why = result == 0 ? why : NULL;
             int r;
             if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -798,16 +800,43 @@ static int remove_folder(const std::wstring& dir, const std::wstring& named, std
     return result;
 }
 
+// Deletes a file by its handle with POSIX semantics where the file system
+// has them: the name goes at once, even while a scanner or the indexer still
+// holds the file open sharing deletion, so that it can be made again at
+// once. Elsewhere (FAT, older systems, wine) as DeleteFileW does.
+static BOOL WINAPI delete_file_now(LPCWSTR path) {
+    HANDLE h = CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (h != INVALID_HANDLE_VALUE) {
+        // FILE_DISPOSITION_INFO_EX of Windows 10 1607: FILE_DISPOSITION_FLAG_DELETE | _POSIX_SEMANTICS.
+        struct {
+            DWORD flags;
+        } info = {0x1 | 0x2};
+        const FILE_INFO_BY_HANDLE_CLASS disposition_ex = (FILE_INFO_BY_HANDLE_CLASS)21;
+        BOOL done = SetFileInformationByHandle(h, disposition_ex, &info, sizeof info);
+        CloseHandle(h);
+        if (done) return TRUE;
+    }
+    return DeleteFileW(path);
+}
+
 int plat_remove_file(const char* path, std::string* why) {
     std::wstring w;
-    if (!path || !*path || !to_wide(path, &w)) return remove_failed(ERROR_INVALID_NAME, L"", L"", why);
-    DWORD code = delete_clearing_read_only(w, DeleteFileW);
+    if (!wide_path(path, &w)) return remove_failed(ERROR_INVALID_NAME, L"", L"", why);
+    // A scanner or the indexer holding the file for a moment makes the delete
+    // fail: try again for up to 2 s, as a replacement does.
+    plat_backoff backoff;
+    plat_backoff_start(&backoff, 2000);
+    DWORD code;
+    do
+        code = delete_clearing_read_only(w, delete_file_now);
+    while ((code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) && plat_backoff_wait(&backoff));
     return code == 0 || is_gone(code) ? 0 : remove_failed(code, w, w, why);
 }
 
 int plat_remove_tree(const char* path, std::string* why) {
     std::wstring w;
-    if (!path || !*path || !to_wide(path, &w)) return remove_failed(ERROR_INVALID_NAME, L"", L"", why);
+    if (!wide_path(path, &w)) return remove_failed(ERROR_INVALID_NAME, L"", L"", why);
     DWORD attrs = GetFileAttributesW(w.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) {
         DWORD code = GetLastError();
@@ -916,7 +945,7 @@ int plat_msys_base_dir(const char* install_dir, char* buf, size_t size) {
 
 int plat_is_writable_dir(const char* path) {
     std::wstring w;
-    if (!path || !*path || !to_wide(path, &w)) return 0;
+    if (!wide_path(path, &w)) return 0;
     std::wstring probe = w + L"\\.vok-write-test-" + std::to_wstring(GetCurrentProcessId());
     HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, NULL);
@@ -972,7 +1001,7 @@ DWORD fill_and_close(HANDLE h, const std::wstring& path, const char* data, size_
 int plat_replace_file(const char* path, const char* data, size_t len, int flags, std::string* why) {
     if (!path || !*path || (!data && len)) return fail(why, "no file name");
     std::wstring wpath;
-    if (!to_wide(path, &wpath)) return fail(why, "a file name that is not UTF-8");
+    if (!wide_path(path, &wpath)) return fail(why, "a file name that is not UTF-8");
     std::string text;
     if (flags & PLAT_WRITE_TEXT) {
         text.reserve(len + len / 16);
@@ -1031,7 +1060,7 @@ struct plat_lock {
 
 plat_lock* plat_lock_file(const char* path, int timeout_ms, std::string* why) {
     std::wstring wpath;
-    if (!to_wide(path, &wpath)) {
+    if (!wide_path(path, &wpath)) {
         if (why) *why = "a file name that is not UTF-8";
         return nullptr;
     }

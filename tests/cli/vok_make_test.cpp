@@ -172,7 +172,7 @@ TEST_F(VokMake, NeverWritesTheTargetOverAnotherDescriptor) {
          "the target \"" + std::string(APP_TARGET) + "\" of rootstrap \"mobile-2.4-emulator\" and toolchain \"(null)\", "
          "which cannot be used: its attribute toolchainId is missing."},
     };
-    const std::string shown = inst.plugin_dir() + "/" + APP_TARGET + ".xml";  // as the message names it
+    const std::string shown = inst.plugin_dir() + PLAT_SEP_STR + APP_TARGET + ".xml";  // as the message names it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
         inst.add_descriptor(APP_TARGET, "targetDefinition", c.xml);
