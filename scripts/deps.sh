@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: installs the Debian packages that are missing.
 # Usage: ensure_packages pkg...
 ensure_packages() {
@@ -142,6 +143,7 @@ ensure_libxml2() {
   libxml2_static "$repo/build-deps/libxml2" "$repo/build-deps/libxml2-build" "$jobs"
 }
 
+# shellcheck disable=SC2034  # read by the scripts that source this file
 VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     libxml2-dev libgtest-dev libbenchmark-dev
                     # apt-get source, for the static libxml2 (libxml2.sh)
@@ -155,9 +157,13 @@ VOK_BUILD_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
                     # the completion tests' shells and terminal
                     bash-completion zsh tmux
                     # the compilation database and the tool that reads it in its test
+                    # (clang-tidy also checks our sources in scripts/test)
                     bear clang-tidy
+                    # scripts/test checks the scripts
+                    shellcheck
                     # compiler launchers the SDK's builds can run through (and the
                     # two local distcc daemons of their tests and benchmark)
                     ccache distcc)
 # building the Debian package (scripts/package) and reading its manual pages
+# shellcheck disable=SC2034  # read by the scripts that source this file
 VOK_PACKAGE_PACKAGES=(dpkg-dev lintian man-db)

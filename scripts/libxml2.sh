@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: libxml2 built from Debian's own source package, as a
 # static library without ICU, zlib, lzma or network code, for the host and for
 # the Windows cross build alike. The source is fetched once (apt-get source,

@@ -65,7 +65,7 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 // ask here.
 enum { CACHE_CHECK_FOLDERS = 0, CACHE_TRUSTED = 1 };
 typedef std::vector<std::vector<plat_file_status>> folders_status;
-int decode_catalogue_cache(std::string data, const std::vector<plugin_folder*>& folders, int how,
+int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>& folders, int how,
                            const folders_status* status, catalogue_cache_content* out);
 
 // One status query for every file of the folders, in their order.

@@ -12,15 +12,15 @@
 #include "common/vok_types.h"
 #include "registry/plugin.h"
 
-typedef struct _rootstrap_property {
+typedef struct rootstrap_property {
     char* key;
     char* value;  // NULL when absent; may hold SDK variables, unexpanded
-    struct _rootstrap_property* next;
+    struct rootstrap_property* next;
 } rootstrap_property;
 
 // The catalogue cache (catalogue_cache) stores every field of these records:
 // a field added here must be added there.
-typedef struct _rootstrap {
+typedef struct rootstrap {
     char* id;
     char* name;                    // defaults to the id
     char* version;                 // defaults to "1.0"
@@ -28,7 +28,7 @@ typedef struct _rootstrap {
     char* path;                    // or NULL; unexpanded
     char* support_toolchain_type;  // or NULL
     rootstrap_property* property_list;
-    struct _rootstrap* next;
+    struct rootstrap* next;
 } rootstrap;
 
 void initialize_rootstrap_mgt(void);

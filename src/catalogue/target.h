@@ -17,12 +17,12 @@
 
 // The catalogue cache (catalogue_cache) stores every field of these records:
 // a field added here must be added there.
-typedef struct _target {
+typedef struct target {
     char* id;
     char* name;
     char* rootstrap_id;
     char* toolchain_id;
-    struct _target* next;
+    struct target* next;
 } target;
 
 // Catalogue (target_mgt). Strings and lists returned are fresh copies the

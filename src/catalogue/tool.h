@@ -7,12 +7,12 @@
 
 #include "registry/plugin.h"
 
-typedef struct _tool {
+typedef struct tool {
     char* name;         // defaults to "invalid_tool"
     char* path;         // or NULL; stored as written
     char* version;      // defaults to " "
     char* description;  // defaults to " "
-    struct _tool* next;
+    struct tool* next;
 } tool;
 
 tool* create_tool(const char* name, const char* path, const char* version, const char* desc);

@@ -19,13 +19,13 @@
 
 // The catalogue cache (catalogue_cache) stores every field of these records,
 // and of tools, actions, steps and inputs: a field added must be added there.
-typedef struct _toolchain_property {
+typedef struct toolchain_property {
     char* key;
     char* value;  // or NULL
-    struct _toolchain_property* next;
+    struct toolchain_property* next;
 } toolchain_property;
 
-typedef struct _toolchain {
+typedef struct toolchain {
     char* id;
     char* name;            // defaults to the id
     char* version;         // defaults to "1.0"
@@ -39,7 +39,7 @@ typedef struct _toolchain {
     // record came from (the catalogue cache), which the two functions below
     // do on first use: most runs need one toolchain's, or none.
     const void* pending;
-    struct _toolchain* next;
+    struct toolchain* next;
 } toolchain;
 
 // The toolchain's tools and actions, read first when they were left

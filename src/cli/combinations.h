@@ -6,14 +6,14 @@
 
 #include "common/vok_types.h"
 
-typedef struct _combination {
+typedef struct combination {
     char* platform_version;
     char* platform_name;
     char* rootstrap_id;
     char* architecture;
     char* toolchain;              // the toolchain's name, as -t takes it
     string_list* project_types;   // as -p takes them; byte order, never empty
-    struct _combination* next;
+    struct combination* next;
 } combination;
 
 // Every combination of the catalogues: a rootstrap and a toolchain name such

@@ -8,7 +8,7 @@
 #include <vector>
 
 // A request as the command line gave it; "" for what was not given.
-typedef struct _cli_request {
+typedef struct cli_request {
     const char* platform_version;  // -v
     const char* platform_name;     // -n
     const char* root_id;           // -r; when given, -v and -n play no part

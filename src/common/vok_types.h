@@ -15,9 +15,9 @@
 
 #include "common/text.h"
 
-typedef struct _string_list {
+typedef struct string_list {
     char* str;                  // owned copy; NULL when created from NULL
-    struct _string_list* next;  // NULL at the end
+    struct string_list* next;  // NULL at the end
 } string_list;
 
 // One entry of a list, when a variable designates an entry, not a whole list.

@@ -140,8 +140,8 @@ int get_base_dir(char* path, char* base_dir) {
     return 0;
 }
 
-char* get_unix_path(const char* absolue_path) {
-    copy_cut(unix_path_buf, sizeof unix_path_buf, absolue_path);
+char* get_unix_path(const char* absolute_path) {
+    copy_cut(unix_path_buf, sizeof unix_path_buf, absolute_path);
     if (unix_path_buf[0] && unix_path_buf[1] == ':') {
         unix_path_buf[1] = unix_path_buf[0];
         unix_path_buf[0] = '/';
@@ -156,41 +156,12 @@ int is_msys_compat_path(const char* path) {
     return hit && hit == path + 1 ? 1 : 0;
 }
 
-char* get_msys_compat_path(char* absolue_path) {
-    copy_cut(msys_path_buf, sizeof msys_path_buf, absolue_path);
+char* get_msys_compat_path(const char* absolute_path) {
+    copy_cut(msys_path_buf, sizeof msys_path_buf, absolute_path);
     for (char* p = msys_path_buf; *p; ++p)
         if (*p == '\\') *p = '/';
     return copy_text(msys_path_buf);
 }
-
-char* replaceAll(char* s, const char* olds, const char* news) {
-    size_t olen = strlen(olds);
-    if (olen == 0) return s;
-    size_t nlen = strlen(news);
-    size_t slen = strlen(s);
-    size_t count = 0;
-    if (olen != nlen)
-        for (const char* p = strstr(s, olds); p; p = strstr(p + olen, olds)) ++count;
-    size_t size = slen + 1;
-    if (nlen > olen)
-        size += count * (nlen - olen);
-    else
-        size -= count * (olen - nlen);
-    char* out = static_cast<char*>(must_alloc(size));
-    char* w = out;
-    const char* r = s;
-    for (const char* p = strstr(r, olds); p; p = strstr(r, olds)) {
-        memcpy(w, r, (size_t)(p - r));
-        w += p - r;
-        memcpy(w, news, nlen);
-        w += nlen;
-        r = p + olen;
-    }
-    size_t rest = strlen(r);
-    memcpy(w, r, rest + 1);
-    return out;
-}
-
 
 std::string normalise_path_text(const char* path, const char* base) {
     std::string full = path;

@@ -1,8 +1,7 @@
 // File and path utilities.
 // Ownership: get_unix_path and get_msys_compat_path hand out fresh copies;
-// replaceAll a fresh copy too, or s itself when olds is empty; trim a pointer
-// into its argument; get_current_path a module buffer (NULL on failure). The
-// other functions fill buffers of the caller.
+// trim a pointer into its argument; get_current_path a module buffer (NULL
+// on failure). The other functions fill buffers of the caller.
 #ifndef VOK_UTIL_H
 #define VOK_UTIL_H
 
@@ -22,10 +21,9 @@ int remove_directory(char* path, std::string* why = NULL);
 int remove_file(char* path, std::string* why = NULL);
 int is_full_path(char* path);
 int get_base_dir(char* path, char* base_dir);               // base_dir: 1025 bytes
-char* get_unix_path(const char* absolue_path);              // fresh copy
+char* get_unix_path(const char* absolute_path);              // fresh copy
 int is_msys_compat_path(const char* path);
-char* get_msys_compat_path(char* absolue_path);             // fresh copy
-char* replaceAll(char* s, const char* olds, const char* news);
+char* get_msys_compat_path(const char* absolute_path);             // fresh copy
 char* get_current_path(void);
 
 // The path as messages show it: on Windows with backslashes alone and no

@@ -59,7 +59,7 @@ static char* variable_value(const std::string& name, int* made) {
     return get_msys_compat_path(folder);
 }
 
-char* tag_checker(char* tag) {
+char* tag_checker(const char* tag) {
     if (!tag) return NULL;
     std::string ret = tag;
     size_t points = 0;

@@ -12,6 +12,6 @@ void free_rootstrap_id(void);
 void free_toolchain_id(void);
 
 // Fresh copy of tag with #{NAME} references expanded; NULL for NULL.
-char* tag_checker(char* tag);
+char* tag_checker(const char* tag);
 
 #endif

@@ -106,8 +106,8 @@ std::string user_state_hint(void) {
     return "; this user cannot write the installation and has no folder of its own: " + user_state_note;
 }
 
-void set_install_base_dir(char* absolue_path) {
-    copy_cut(vok_install_base_dir, sizeof vok_install_base_dir, absolue_path ? absolue_path : "");
+void set_install_base_dir(const char* absolute_path) {
+    copy_cut(vok_install_base_dir, sizeof vok_install_base_dir, absolute_path ? absolute_path : "");
     choose_user_state_dir();
 }
 

@@ -18,7 +18,7 @@
 
 extern char vok_install_base_dir[VOK_PATH_SIZE];
 
-void set_install_base_dir(char* absolue_path);
+void set_install_base_dir(const char* absolute_path);
 char* get_install_dir(void);
 
 // Folder queries: module buffers rewritten on every call; never freed.

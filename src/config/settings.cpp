@@ -183,7 +183,7 @@ int remove_and_unset_default_target(const char* target_id, int (*remove)(const c
     return removed;
 }
 
-int set_default_target(char* target_id) {
+int set_default_target(const char* target_id) {
     // Loaded first, so that what the load has to say about the file as it
     // stands comes before it is rewritten.
     read_vok_config();
@@ -223,7 +223,7 @@ int is_default_target(char* target_id) {
 
 int does_default_target_exist(void) { return get_default_target()[0] ? 1 : 0; }
 
-char* get_string_part(char* src, char* delimiter, int index) {
+char* get_string_part(const char* src, const char* delimiter, int index) {
     char copy[VOK_VALUE_SIZE];
     char field[VOK_VALUE_SIZE] = "";
     copy_cut(copy, sizeof copy, src ? src : "");

@@ -21,7 +21,7 @@ void unload_vok_config(void);
 
 // Rewrites of the settings file run under its lock and read it anew inside,
 // so that keys another process wrote meanwhile are kept.
-int set_default_target(char* target_id);
+int set_default_target(const char* target_id);
 // Clears the default target when it is target_id, as the settings file
 // holds it now (the in-memory default too). 0.
 int unset_default_target(const char* target_id);
@@ -42,7 +42,7 @@ int is_default_target(char* target_id);
 int does_default_target_exist(void);
 
 // Fresh copies the caller frees.
-char* get_string_part(char* src, char* delimiter, int index);
+char* get_string_part(const char* src, const char* delimiter, int index);
 char* get_rootstrap_id_from_target_id(char* target_id);
 char* get_toolchain_id_from_target_id(char* target_id);
 

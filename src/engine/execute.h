@@ -14,13 +14,13 @@
 #include "engine/execute_input.h"
 #include "registry/plugin.h"
 
-typedef struct _execute {
+typedef struct execute {
     char* binary_path;  // set for a binary step
     char* script_name;  // set for a script step: "bat" (any case) or an interpreter
     char* script;       // set for a script step: the script text
     execute_input* input_list;
     char* description;  // or NULL
-    struct _execute* next;
+    struct execute* next;
 } execute;
 
 execute* create_execute_binary_path(const char* binary_path, const char* description);
@@ -38,10 +38,10 @@ string_list* get_input_variable_list(execute* exe);
 
 // ---- Running actions (action engine) ----
 // One argument of a running action: "-key=value".
-typedef struct _execute_env {
+typedef struct execute_env {
     char* key;
     char* value;  // after escape processing when quoted
-    struct _execute_env* next;
+    struct execute_env* next;
 } execute_env;
 
 // The argument environment of a word list; stops (warning 25 or 26) at the

@@ -8,10 +8,10 @@
 
 #include "registry/plugin.h"
 
-typedef struct _execute_input {
+typedef struct execute_input {
     char* type;   // "tag", "variable", "string" (others stored as written)
     char* value;
-    struct _execute_input* next;
+    struct execute_input* next;
 } execute_input;
 
 execute_input* create_execute_input(const char* type, const char* value);
@@ -23,7 +23,7 @@ execute_input* load_execute_input_list_from_plugin(plugin_tag* execute_tag);
 // ---- Running actions (action engine) ----
 // The five fields of a tag reference "id:name:attr:attr_value:find_attr";
 // empty or missing fields are NULL.
-typedef struct _execute_tag_value {
+typedef struct execute_tag_value {
     char* id;
     char* name;
     char* attr;

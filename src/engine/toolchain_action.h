@@ -10,12 +10,12 @@
 #include "engine/execute.h"
 #include "registry/plugin.h"
 
-typedef struct _toolchain_action {
+typedef struct toolchain_action {
     char* name;
     int predefined;     // 1 when marked "YES"
     char* description;  // defaults to " "
     execute* exec_list;
-    struct _toolchain_action* next;
+    struct toolchain_action* next;
 } toolchain_action;
 
 // NULL (after warning 30) when name is NULL.

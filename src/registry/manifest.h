@@ -18,7 +18,9 @@
 // do not fit.
 enum { XML_FILE_TOO_LARGE = -1, XML_VALUE_TOO_LONG = -2 };
 int get_attr_from_xml(char* xmlfile_path, char* attr, char* prop, char* name);
-// The search itself over a chain of sibling elements.
-void _get_attr_from_xml(plugin_tag* a_node, char* attr, char* prop, char* name);
+// The search itself over a chain of sibling elements (the name callers of
+// this interface have always used).
+void _get_attr_from_xml(  // NOLINT(bugprone-reserved-identifier)
+    plugin_tag* a_node, char* attr, char* prop, char* name);
 
 #endif

@@ -23,15 +23,15 @@
 
 // The XML library's element node, parsed document and text writer under the
 // system's names; declared opaque so that no caller needs the library's headers.
-typedef struct _xmlNode plugin_tag;
-typedef struct _xmlDoc plugin_doc;
-typedef struct _xmlTextWriter plugin_writer;
+typedef struct _xmlNode plugin_tag;           // NOLINT(bugprone-reserved-identifier): the library's name
+typedef struct _xmlDoc plugin_doc;            // NOLINT(bugprone-reserved-identifier): the library's name
+typedef struct _xmlTextWriter plugin_writer;  // NOLINT(bugprone-reserved-identifier): the library's name
 
 // One loaded descriptor.
-typedef struct _plugin {
+typedef struct plugin {
     char* id;            // descriptor path as it was opened
     char* extension_id;  // `point` of the first `extension` element
-    struct _plugin* next;
+    struct plugin* next;
     plugin_doc* doc;     // whole parsed document; NULL once released (read again when needed)
 } plugin;
 
@@ -40,9 +40,9 @@ typedef struct _plugin {
 typedef plugin plugin_list;
 
 // One deep copy of an element, detached from any document.
-typedef struct _plugin_tag_list {
+typedef struct plugin_tag_list {
     char* tag_name;
-    struct _plugin_tag_list* next;
+    struct plugin_tag_list* next;
     plugin_tag* tag;
 } plugin_tag_list;
 
@@ -114,7 +114,7 @@ void release_xml_parser(void);
 plugin* create_plugin(const char* file_name);  // NULL when the file is rejected
 // The same for a document already in memory, under the file name it stands
 // for; the plugin takes the document (freed when rejected, NULL included).
-plugin* create_plugin_from_doc(const char* file_name, plugin_doc* doc);
+plugin* create_plugin_from_doc(const char* file_name, plugin_doc* parsed);
 // The same from the file's bytes, already read: NULL when they do not parse
 // or name no point, and then *why (when given) says which of the two.
 plugin* create_plugin_from_text(const char* file_name, const std::string& text, const char** why = NULL);

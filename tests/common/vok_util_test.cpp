@@ -30,28 +30,6 @@ TEST(Text, Trim) {
     }
 }
 
-TEST(Text, ReplaceAll) {
-    struct {
-        const char* s;
-        const char* olds;
-        const char* news;
-        const char* want;
-    } cases[] = {
-        {"aaa", "aa", "b", "ba"},       {"a.b.c", ".", "::", "a::b::c"}, {"abc", "x", "yy", "abc"},
-        {"abab", "ab", "", ""},         {"xyx", "x", "z", "zyz"},         {"", "a", "b", ""},
-        {"a-b", "-", "+", "a+b"},
-    };
-    for (const auto& c : cases) {
-        char s[32];
-        snprintf(s, sizeof s, "%s", c.s);
-        char* r = replaceAll(s, c.olds, c.news);
-        ASSERT_NE(r, s) << c.s;
-        EXPECT_EQ(vt::take_text(r), c.want) << c.s << " / " << c.olds;
-    }
-    char same[] = "abc";
-    EXPECT_EQ(replaceAll(same, "", "x"), same);
-}
-
 TEST(Paths, CutsAndConversions) {
     struct {
         const char* in;
