@@ -58,10 +58,10 @@ debian_stanzas() {
 # on the machine never see it, and nothing is left behind in /etc.
 # Usage: fetch_debian_source DIR [--unpack] package[/release]...
 fetch_debian_source() {
-  local dir=$1 mode=--download-only
+  local dir=$1 mode=(--download-only)
   shift
   if [ "${1-}" = --unpack ]; then
-    mode=
+    mode=()
     shift
   fi
   mkdir -p "$dir"
@@ -74,8 +74,9 @@ fetch_debian_source() {
                    -o "APT::Get::List-Cleanup=0")
   # One lock around the index update and the fetch, so that no other apt run
   # cleans the source index away in between.
+  # shellcheck disable=SC2317  # run through with_apt_lock
   index_and_fetch() {
-    $sudo apt-get "${only_ours[@]}" update -qq && cd "$dir" && apt-get "${only_ours[@]}" source -qq $mode "$@"
+    $sudo apt-get "${only_ours[@]}" update -qq && cd "$dir" && apt-get "${only_ours[@]}" source -qq "${mode[@]}" "$@"
   }
   with_apt_lock index_and_fetch "$@" >"$dir/apt-source.log" 2>&1 ||
     { cat "$dir/apt-source.log" >&2; return 1; }
