@@ -492,7 +492,7 @@ void query_folders_status(const std::vector<plugin_folder*>& folders, folders_st
 }
 
 unsigned long long catalogue_cache_bound(const folders_status& status) {
-    unsigned long long bound = 64 * 1024;
+    unsigned long long bound = 64ULL * 1024;
     for (const std::vector<plat_file_status>& folder : status)
         for (const plat_file_status& f : folder)
             bound += 1024 + (f.result == 0 && f.kind == PLAT_KIND_FILE ? 64 * f.id.size : 0);
