@@ -157,7 +157,7 @@ static void store_default_target(const char* target_id, const char* want) {
     plat_unlock_file(lock);
 }
 
-int set_default_target_checked(char* target_id, int (*still_there)(const char* target_id)) {
+int set_default_target_checked(const char* target_id, int (*still_there)(const char* target_id)) {
     read_vok_config();
     plat_lock* lock = lock_settings_or_quit();
     if (!still_there(target_id ? target_id : "")) {

@@ -32,7 +32,7 @@ int unset_default_target(const char* target_id);
 // target still exists (-1, nothing stored, when not);
 // remove_and_unset_default_target runs remove(target_id, why) under it and,
 // when that gives 0, clears a default naming the target; remove's result.
-int set_default_target_checked(char* target_id, int (*still_there)(const char* target_id));
+int set_default_target_checked(const char* target_id, int (*still_there)(const char* target_id));
 int remove_and_unset_default_target(const char* target_id, int (*remove)(const char*, std::string*),
                                     std::string* why);
 char* get_default_target(void);  // module buffer

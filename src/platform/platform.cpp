@@ -164,7 +164,7 @@ int plat_remove_stale_replacements(const char* path, int min_age_s) {
 }
 
 std::string plat_size_text(unsigned long long bytes) {
-    const unsigned long long mib = 1024 * 1024;
+    const unsigned long long mib = 1024ULL * 1024;
     if (bytes != 0 && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
