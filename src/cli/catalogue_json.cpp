@@ -72,10 +72,19 @@ void json_begin_document(json_writer* w) {
     json_int(w, "schema_version", VOK_JSON_SCHEMA_VERSION);
 }
 
+static FILE* document_stream = NULL;
+static int documents_printed = 0;
+
+void json_set_document_stream(FILE* stream) { document_stream = stream; }
+
+int json_documents_printed(void) { return documents_printed; }
+
 void json_print_document(json_writer* w) {
     json_close_object(w);
-    fwrite(w->out.data(), 1, w->out.size(), stdout);
-    fflush(stdout);
+    FILE* out = document_stream ? document_stream : stdout;
+    fwrite(w->out.data(), 1, w->out.size(), out);
+    fflush(out);
+    ++documents_printed;
 }
 
 // The fields rootstraps and toolchains share.

@@ -4,6 +4,8 @@
 #ifndef CLI_CATALOGUE_JSON_H
 #define CLI_CATALOGUE_JSON_H
 
+#include <stdio.h>
+
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
@@ -14,6 +16,10 @@ void json_begin_document(json_writer* w);
 // Closes the top object and prints the document on standard output. It is
 // printed whatever the print level: a script asked for it.
 void json_print_document(json_writer* w);
+// Where json_print_document prints from now on (NULL: standard output), and
+// how many documents it has printed.
+void json_set_document_stream(FILE* stream);
+int json_documents_printed(void);
 
 void json_rootstrap(json_writer* w, const char* key, rootstrap* r);
 void json_toolchain(json_writer* w, const char* key, toolchain* t);

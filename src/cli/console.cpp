@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 const size_t CLI_MSG_SIZE = 1024;
@@ -20,7 +22,14 @@ void print_cli_usage(const char* usage) { printf("Usage: %s\n", usage); }
 
 void print_cli_example(const char* ex) { printf("Examples: %s\n", ex); }
 
-void print_cli_error(const char* msg) { printf("Error: %s\n", msg); }
+static std::string first_error;
+
+void print_cli_error(const char* msg) {
+    if (first_error.empty() && msg) first_error = msg;
+    printf("Error: %s\n", msg);
+}
+
+const char* first_cli_error(void) { return first_error.c_str(); }
 
 void print_cli_info(const char* msg) { printf("Info: %s\n", msg); }
 

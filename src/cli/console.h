@@ -14,6 +14,8 @@ void print_cli_example(const char* ex);
 void print_cli_error(const char* msg);
 void print_cli_info(const char* msg);
 void print_cli_warning(const char* msg);
+// The text of the first "Error: " line printed so far ("" when none).
+const char* first_cli_error(void);
 
 // The same lines with fmt's one "%s" filled with arg ("(null)" for NULL).
 void print_cli_error_fmt(const char* fmt, const char* arg);

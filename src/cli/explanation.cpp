@@ -276,8 +276,10 @@ int check_build_configuration(const char* configuration, const char* toolchain_i
         offered.push_back(c->str);
     }
     char* name = get_toolchain_name(toolchain_id);
-    printf("Error: The build configuration (-c) \"%s\" is not one that the toolchain \"%s\" (%s) declares.\n",
-           configuration, name ? name : "(null)", toolchain_id);
+    print_cli_error((std::string("The build configuration (-c) \"") + configuration +
+                     "\" is not one that the toolchain \"" + (name ? name : "(null)") + "\" (" + toolchain_id +
+                     ") declares.")
+                        .c_str());
     free(name);
     print_offered("Configurations offered", offered, configuration);
     return -1;
@@ -331,13 +333,14 @@ void explain_no_project(const char* pwd, const char* proj_path) {
     std::string files;
     for (const char* const* f = project_files; *f; ++f) files += std::string(files.empty() ? "" : f[1] ? ", " : " or ") + *f;
     if (is_file_system_root(proj_path))
-        printf("Error: %s is the root of the file system, not a project: vok_make takes the parent of the working "
-               "folder for the project.\n",
-               proj_path);
+        print_cli_error((std::string(proj_path) +
+                         " is the root of the file system, not a project: vok_make takes the parent of the working "
+                         "folder for the project.")
+                            .c_str());
     else
-        printf("Error: %s is not a project: it holds no %s (vok_make takes the parent of the working folder for the "
-               "project).\n",
-               proj_path, files.c_str());
+        print_cli_error((std::string(proj_path) + " is not a project: it holds no " + files +
+                         " (vok_make takes the parent of the working folder for the project).")
+                            .c_str());
     if (holds_project_file(pwd))
         printf("The working folder %s holds the project: run vok_make from a folder inside it, such as Debug.\n", pwd);
     printf("A project starts with a Makefile that ends in the SDK's make include, such as:\n"

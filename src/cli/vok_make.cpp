@@ -173,11 +173,67 @@ bool help_as_json(int argc, char** argv, int from) {
     return false;
 }
 
+// What a dry run plans, for its JSON document.
+struct dry_run_plan {
+    const char* const* fields;  // in the order of the option table
+    const std::vector<std::string>* make_options;
+    const char* sdk_path;
+    const char* app_id;
+    bool json;
+};
+
+// vok_make --dry-run --json: the resolved request, the target, the command,
+// the output folder and each step of the make action.
+void print_dry_run_json(const dry_run_plan* plan, target* t, const char* target_id,
+                        const std::vector<std::string>& command, const std::vector<planned_step>& steps,
+                        const std::string& folder) {
+    json_writer w;
+    json_begin_document(&w);
+    json_open_object(&w, "request");
+    const char* const* f = plan->fields;
+    json_string(&w, "platform_version", is_empty(f[MAKE_VERSION]) ? NULL : f[MAKE_VERSION]);
+    json_string(&w, "platform_name", is_empty(f[MAKE_NAME]) ? NULL : f[MAKE_NAME]);
+    json_string(&w, "rootstrap_id", is_empty(f[MAKE_ROOT_ID]) ? NULL : f[MAKE_ROOT_ID]);
+    json_string(&w, "architecture", f[MAKE_ARCH]);
+    json_string(&w, "toolchain", f[MAKE_TOOLCHAIN]);
+    json_string(&w, "project_type", f[MAKE_PROJECT_TYPE]);
+    json_string(&w, "configuration", f[MAKE_CONFIGURATION]);
+    json_string(&w, "sdk_path", plan->sdk_path);
+    json_string(&w, "application_id", plan->app_id);
+    json_open_array(&w, "make_options");
+    for (const std::string& o : *plan->make_options) json_string(&w, NULL, o.c_str());
+    json_close_array(&w);
+    json_close_object(&w);
+    json_open_object(&w, "target");
+    json_string(&w, "id", target_id);
+    json_string(&w, "rootstrap_id", t ? t->rootstrap_id : NULL);
+    json_string(&w, "toolchain_id", t ? t->toolchain_id : NULL);
+    json_bool(&w, "exists", !is_chosen_target_new());
+    json_close_object(&w);
+    json_open_array(&w, "command");
+    for (const std::string& word : command) json_string(&w, NULL, word.c_str());
+    json_close_array(&w);
+    json_string(&w, "output_folder", folder.c_str());
+    json_open_array(&w, "steps");
+    for (const planned_step& step : steps) {
+        json_open_object(&w, NULL);
+        json_string(&w, "program", step.program.c_str());
+        json_string(&w, "script", step.script.empty() ? NULL : step.script.c_str());
+        json_open_array(&w, "words");
+        for (const std::string& word : step.words) json_string(&w, NULL, word.c_str());
+        json_close_array(&w);
+        json_close_object(&w);
+    }
+    json_close_array(&w);
+    json_print_document(&w);
+}
+
 // vok_make --dry-run, once the request has resolved: the target it would
 // create (staged in memory, so the action sees it as the real run's vok
 // will), the command it would run, and the steps of the action that command
 // runs, shown by the engine's dry run; nothing is created, written or run.
-int print_dry_run(const char* cmd, const char* target_id, const char* proj_path, const char* configuration) {
+int print_dry_run(const char* cmd, const char* target_id, const char* proj_path, const char* configuration,
+                  const dry_run_plan* plan) {
     printf("Dry run: nothing is created, written or run.\n");
     target* t = search_target_id(target_id);
     printf(is_chosen_target_new() ? "Target %s would be created from rootstrap %s and toolchain %s.\n"
@@ -197,12 +253,18 @@ int print_dry_run(const char* cmd, const char* target_id, const char* proj_path,
                               : create_string_list(words[i].c_str());
     fflush(stdout);
     set_execute_dry_run(1);
+    std::vector<planned_step> steps;
+    if (plan->json) set_execute_dry_run_plan(&steps);
     if (!is_target_action_available(target_id, "make")) vok_error(29, "make", 0);
     int ret = execute_target_action(target_id, "make", arguments);
+    set_execute_dry_run_plan(NULL);
     if (arguments) remove_string_list(arguments);
+    if (ret != 0) return -1;
     // The folder the build action names in its "Built:" line.
-    if (ret == 0) printf("Would build into: %s/%s/%s\n", proj_path, configuration, target_id);
-    return ret == 0 ? 0 : -1;
+    std::string folder = std::string(proj_path) + "/" + configuration + "/" + target_id;
+    printf("Would build into: %s\n", folder.c_str());
+    if (plan->json) print_dry_run_json(plan, t, target_id, words, steps, folder);
+    return 0;
 }
 
 // "Not given: ..." for the request's missing options; platform_only: only
@@ -243,8 +305,9 @@ void warn_of_slips(int argc, char** argv, const std::vector<std::string>& make_o
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    plat_init_main(&argc, &argv);
+namespace {
+
+int run_vok_make(int argc, char** argv) {
     char cmd[VOK_CMD_SIZE] = {0};
     char pwd[VOK_PATH_SIZE] = {0};
     char platform_ver[VOK_PATH_SIZE] = {0};
@@ -278,7 +341,9 @@ int main(int argc, char** argv) {
     if (reading == MAKE_READ_NO_VALUE) {
         print_usage_and_examples();
         const make_option& o = make_value_options[find_make_value_option(argv[argc - 1])];
-        printf("Error: %s is the last word and has no value: give the %s after it.\n", argv[argc - 1], o.value);
+        print_cli_error((std::string(argv[argc - 1]) + " is the last word and has no value: give the " + o.value +
+                         " after it.")
+                            .c_str());
         return -1;
     }
     if (flags[MAKE_TOOL_VERSION]) {
@@ -303,8 +368,8 @@ int main(int argc, char** argv) {
         set_field(fields[option], values[option].c_str());
     }
     warn_of_slips(argc, argv, make_options);
-    if (flags[MAKE_JSON]) {
-        print_cli_error("--json goes with --help: vok_make --help --json.");
+    if (flags[MAKE_JSON] && !flags[MAKE_DRY_RUN]) {
+        print_cli_error("--json goes with --help or --dry-run: vok_make --help --json, vok_make --dry-run --json ....");
         return -1;
     }
     // The database must list every source of the target, not only those this
@@ -414,7 +479,10 @@ int main(int argc, char** argv) {
         return -1;
     }
     // The dry run's engine still reads the catalogues' documents.
-    if (flags[MAKE_DRY_RUN]) return print_dry_run(cmd, ptarget_id, pproj_path, build_configuration);
+    if (flags[MAKE_DRY_RUN]) {
+        const dry_run_plan plan = {fields, &make_options, psdk_path, app_id, flags[MAKE_JSON]};
+        return print_dry_run(cmd, ptarget_id, pproj_path, build_configuration, &plan);
+    }
 
     // Target creation was the last XML work of the run.
     release_xml_parser();
@@ -442,4 +510,23 @@ int main(int argc, char** argv) {
     }
 
     return ret == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+// With --json, standard output holds one document whatever happens: our own
+// lines go to standard error, and a failure leaves an error document there.
+int main(int argc, char** argv) {
+    plat_init_main(&argc, &argv);
+    const bool json = help_as_json(argc, argv, 1);
+    if (json) {
+        json_set_document_stream(plat_divert_stdout());
+        set_quit_report_hook(json_error_document);
+    }
+    int ret = run_vok_make(argc, argv);
+    if (json && ret != 0 && json_documents_printed() == 0) {
+        const char* why = first_cli_error();
+        json_error_document(0, *why ? why : "vok_make failed: standard error holds its lines.");
+    }
+    return ret;
 }

@@ -185,6 +185,7 @@ std::string batch_start() { return plat_quote_program(plat_command_processor()) 
 const char kBatchPathUnsafe[] = "%!^\"";
 
 int dry_run = 0;
+std::vector<planned_step>* dry_run_plan = NULL;
 int hand_over = 0;
 
 // What a script file holds: for a shell, "#!" and the program; then an
@@ -300,6 +301,7 @@ void report_unsafe_batch_path(const std::string& path, char c, bool script) {
 int print_planned_words(const command_line& cmd, const std::string& line) {
     std::vector<std::string> words;
     plat_split_command_line(cmd.text.c_str(), &words);
+    if (dry_run_plan) dry_run_plan->back().words = words;
     VOK_PRINTF(1, "  POSIX shell: %s\n", posix_shell_line(words).c_str());
     VOK_PRINTF(1, "  cmd.exe:     %s\n", cmd.batch ? line.c_str() : cmd_exe_line(words).c_str());
     if (cmd.unsafe.empty()) return 0;
@@ -328,6 +330,17 @@ int execute_step(execute* ex, execute_env* env, int number, bool last) {
     }
     command_line cmd = {start_of_command(ex, program, &script_path), batch, std::string()};
     if (dry_run) print_planned_step(ex, program, number, script_path);
+    if (dry_run && dry_run_plan) {
+        planned_step planned;
+        if (ex->binary_path)
+            planned.program = program;
+        else if (is_bat_program(ex->script_name))
+            planned.program = plat_command_processor();
+        else
+            planned.program = std::string(get_msys_base_dir()) + ex->script_name;
+        if (!ex->binary_path) planned.script = ex->script;
+        dry_run_plan->push_back(planned);
+    }
     const size_t start_size = cmd.text.size();
     append_inputs(&cmd, ex->input_list, env, ex->script_name);
     std::string line = cmd.text;
@@ -515,6 +528,7 @@ int execute_all_steps(execute* ex_list, execute_env* env) {
 }
 
 void set_execute_dry_run(int on) { dry_run = on ? 1 : 0; }
+void set_execute_dry_run_plan(std::vector<planned_step>* plan) { dry_run_plan = plan; }
 int is_execute_dry_run(void) { return dry_run; }
 
 void set_execute_last_step_hand_over(int on) { hand_over = on ? 1 : 0; }

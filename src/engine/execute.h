@@ -9,6 +9,7 @@
 #define EXECUTE_H
 
 #include <string>
+#include <vector>
 
 #include "common/vok_types.h"
 #include "engine/execute_input.h"
@@ -65,6 +66,17 @@ std::string execute_value_word(const char* value);
 // returned 0 (-1 for a batch step that would not run).
 void set_execute_dry_run(int on);
 int is_execute_dry_run(void);
+// One step as a dry run plans it: the program (a binary step's, or the
+// interpreter of a script step), the script text (script steps only) and the
+// words the program would receive, its own name first.
+struct planned_step {
+    std::string program;
+    std::string script;
+    std::vector<std::string> words;
+};
+// While set, a dry run also appends each step it plans to *plan (NULL: it
+// only prints them).
+void set_execute_dry_run_plan(std::vector<planned_step>* plan);
 // For a caller that ends as soon as the action has run (vok action): the
 // last step of an action may hand the process over to its program (see
 // plat_run_last) when it is a binary step and nothing of ours would follow

@@ -201,6 +201,11 @@ std::string plat_quote_word(const char* value);
 // would split it (the program-name rule has no escapes).
 std::string plat_quote_program(const std::string& path);
 
+// From now on what the process writes to standard output goes to standard
+// error; returns a stream on the standard output it had (for the one
+// document a script reads there), or NULL when that cannot be done.
+FILE* plat_divert_stdout(void);
+
 // Runs a command line and waits, with no shell or command processor between
 // us and the program. Returns the exit status, 128+N when signal N ended it,
 // or -1 (after one line on standard error) when it could not be started.

@@ -464,6 +464,21 @@ void stop_passing_on(passing_on* p) {
 
 }  // namespace
 
+FILE* plat_divert_stdout(void) {
+    fflush(stdout);
+    int kept = dup(STDOUT_FILENO);
+    if (kept < 0) return NULL;
+    FILE* out = fdopen(kept, "w");
+    if (!out || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        if (out)
+            fclose(out);
+        else
+            close(kept);
+        return NULL;
+    }
+    return out;
+}
+
 int plat_run(const char* cmdline) {
     fflush(stdout);
     fflush(stderr);

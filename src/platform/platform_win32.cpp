@@ -727,6 +727,21 @@ static int wait_for(HANDLE process) {
     return status;
 }
 
+FILE* plat_divert_stdout(void) {
+    fflush(stdout);
+    int kept = _dup(_fileno(stdout));
+    if (kept < 0) return NULL;
+    FILE* out = _fdopen(kept, "wb");
+    if (!out || _dup2(_fileno(stderr), _fileno(stdout)) < 0) {
+        if (out)
+            fclose(out);
+        else
+            _close(kept);
+        return NULL;
+    }
+    return out;
+}
+
 int plat_run(const char* cmdline) {
     child_console console;
     DWORD err = 0;

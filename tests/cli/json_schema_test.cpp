@@ -47,6 +47,9 @@ protected:
                                 "<action name=\"make\"><execute binaryPath=\"/bin/true\">"
                                 "<input type=\"variable\" value=\"options\"/></execute></action></toolchain>");
         inst.add_target("r1_t1", "r1", "t1");
+        // A platform with no target yet: a dry run would create one.
+        inst.add_rootstrap({{"id", "r2"}, {"name", "Device"}, {"version", "2.5"}, {"architecture", "x86"},
+                            {"path", "/sr/r2"}, {"supportToolchainType", "gcc"}});
         debug = inst.add_project("app", vt::manifest_xml("org.example.app"));
     }
 
@@ -80,6 +83,11 @@ TEST_F(JsonSchema, EveryDocumentIsValid) {
         {"vok", {"list", "nothing", "--json"}, 1, "error"},
         {"vok", {"query", "r1_t1", "nope", "--json"}, 1, "error"},
         {"vok_make", {"--help", "--json"}, 0, "options"},
+        {"vok_make", {"--dry-run", "--json", "-v", "2.4", "-a", "x86", "-t", "GCC-9", "-p", "app", "all"}, 0, "steps"},
+        {"vok_make", {"--json", "--dry-run", "-v", "2.5", "-a", "x86", "-t", "GCC-9", "-p", "app"}, 0, "steps"},
+        {"vok_make", {"--dry-run", "--json", "-v", "9.9", "-a", "x86", "-t", "GCC-9", "-p", "app"}, 255, "error"},
+        {"vok_make", {"--dry-run", "--json", "-a", "x86"}, 255, "error"},
+        {"vok_make", {"--json", "-v", "2.4", "-a", "x86", "-t", "GCC-9", "-p", "app"}, 255, "error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args[0] + " " + c.args[1]);
@@ -92,15 +100,59 @@ TEST_F(JsonSchema, EveryDocumentIsValid) {
         ASSERT_EQ(error, "") << r.out;
         EXPECT_TRUE(doc.has(c.kind)) << r.out;
         EXPECT_EQ(problems(r.out), "") << r.out;
-        if (c.status != 0) {
+        if (c.status != 0 && c.program == "vok") {
             // The text is on standard error, and the document carries it.
             EXPECT_EQ(doc["error"]["message"].text + "\n", r.err.substr(0, doc["error"]["message"].text.size() + 1));
             EXPECT_EQ(doc["error"]["code"].text, r.err.substr(0, 6));
+        }
+        if (c.status != 0 && c.program == "vok_make" && c.args[0] == "--dry-run") {
+            // Its first "Error:" line, on standard error with the lines that explain it.
+            EXPECT_NE(r.err.find("Error: " + doc["error"]["message"].text + "\n"), std::string::npos) << r.err;
+            // The same status and text as without --json, the text moved to standard error.
+            Words plain;
+            for (const std::string& w : words)
+                if (w != "--json") plain.push_back(w);
+            vt::RunResult without = vt::run_split(debug, plain);
+            EXPECT_EQ(without.status, r.status);
+            EXPECT_EQ(without.out, r.err);
         }
     }
     // The validator does refuse what the schema does not allow.
     EXPECT_NE(problems("{\"schema_version\": 1, \"error\": {\"code\": \"E7\", \"message\": \"x\"}}"), "");
     EXPECT_NE(problems("{\"schema_version\": 2, \"targets\": []}"), "");
+}
+
+// A dry run's document: the request as resolved, the target it uses or
+// would create, and the make action's steps with the words they would get.
+TEST_F(JsonSchema, DryRunDocumentHoldsThePlan) {
+    struct Case {
+        const char* version;
+        const char* target;
+        bool exists;
+    } cases[] = {{"2.4", "r1_t1", true}, {"2.5", "r2_t1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        vt::RunResult r = vt::run_split(debug, {inst.bin("vok_make"), "--dry-run", "--json", "-v", c.version, "-a",
+                                                "x86", "-t", "GCC-9", "-p", "app", "all", "V=a b"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        vt::Json doc = vt::parse_json(r.out);
+        EXPECT_EQ(doc["request"]["platform_version"].text, c.version);
+        EXPECT_EQ(doc["request"]["configuration"].text, "Debug");
+        EXPECT_EQ(doc["request"]["application_id"].text, "org.example.app");
+        EXPECT_EQ(doc["target"]["id"].text, c.target);
+        EXPECT_EQ(doc["target"]["exists"].boolean, c.exists);
+        EXPECT_EQ(doc["target"]["toolchain_id"].text, "t1");
+        EXPECT_NE(doc["output_folder"].text.find(std::string("Debug/") + c.target), std::string::npos);
+        ASSERT_EQ(doc["steps"].items.size(), 1u);
+        EXPECT_EQ(doc["steps"][0]["program"].text, "/bin/true");
+        Words words;
+        for (const vt::Json& w : doc["steps"][0]["words"].items) words.push_back(w.text);
+        // The options variable is one word, the make options quoted in it as vok_make joined them.
+        EXPECT_EQ(words, (Words{"/bin/true", "all \"V=a b\""}));
+        // The text of the dry run went to standard error; nothing was created.
+        EXPECT_NE(r.err.find("Dry run: nothing is created"), std::string::npos);
+        EXPECT_EQ(vt::run_split(inst.root(), {inst.bin("vok"), "list", "--json"}).out.find("r2_t1"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -443,9 +443,13 @@ TEST_F(VokMake, HelpAsJson) {
     RunResult text = run({"--help"});
     EXPECT_EQ(text.out, run({"-n", "--json", "--help"}).out);
     EXPECT_EQ(text.out, run({"--help", "-n", "--json"}).out);
-    RunResult alone = run(with(PLATFORM_APP, {"--json"}));
+    Words alone_words{inst.bin("vok_make")};
+    for (const std::string& w : with(PLATFORM_APP, {"--json"})) alone_words.push_back(w);
+    RunResult alone = vt::run_split(debug, alone_words);
     EXPECT_TRUE(vt::is_status_minus_one(alone.status));
-    EXPECT_EQ("Error: --json goes with --help: vok_make --help --json.\n", alone.out);
+    const std::string refusal = "--json goes with --help or --dry-run: vok_make --help --json, vok_make --dry-run --json ....";
+    EXPECT_EQ("Error: " + refusal + "\n", alone.err);
+    EXPECT_EQ(refusal, vt::parse_json(alone.out)["error"]["message"].text);
     EXPECT_FALSE(vt::exists(inst.argrec_log()));
 }
 
