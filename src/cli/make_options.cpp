@@ -16,6 +16,10 @@ const make_option make_value_options[MAKE_VALUE_OPTION_COUNT] = {
     {"--project_type", "-p", "project type (app/sharedLib/staticLib)", MAKE_OPTION_REQUIRED,
      "what the project builds, as the toolchains' PROJECT_TYPE names it"},
     {"--root_id", "-r", "rootstrap id", MAKE_OPTION_PLATFORM, "the rootstrap by its id, in place of version and name"},
+    {"--preset", NULL, "preset name", MAKE_OPTION_OPTIONAL,
+     "the options of that preset of vok-presets.json in the project folder; options given beside it win"},
+    {"--save-preset", NULL, "preset name", MAKE_OPTION_OPTIONAL,
+     "writes the options given beside it as that preset into vok-presets.json, and builds nothing"},
 };
 
 const make_flag make_flag_options[MAKE_FLAG_OPTION_COUNT] = {
@@ -24,6 +28,7 @@ const make_flag make_flag_options[MAKE_FLAG_OPTION_COUNT] = {
     {"--compile-commands", NULL, "writes compile_commands.json in the project folder for the build (with bear)"},
     {"--json", NULL, "with --help: the help as one JSON document"},
     {"--tool-version", NULL, "prints the version of vok_make and the commit it was built from"},
+    {"--list-presets", NULL, "prints the presets of vok-presets.json in the project folder (with --json: as JSON)"},
 };
 
 int find_make_flag_option(const char* arg) {
@@ -36,7 +41,8 @@ int find_make_flag_option(const char* arg) {
 
 int find_make_value_option(const char* arg) {
     for (int i = 0; i < MAKE_VALUE_OPTION_COUNT; ++i)
-        if (strcmp(arg, make_value_options[i].long_name) == 0 || strcmp(arg, make_value_options[i].short_name) == 0)
+        if (strcmp(arg, make_value_options[i].long_name) == 0 ||
+            (make_value_options[i].short_name && strcmp(arg, make_value_options[i].short_name) == 0))
             return i;
     return -1;
 }

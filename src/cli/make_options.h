@@ -22,12 +22,14 @@ enum make_value_option {
     MAKE_CONFIGURATION,
     MAKE_PROJECT_TYPE,
     MAKE_ROOT_ID,
+    MAKE_PRESET,
+    MAKE_SAVE_PRESET,
     MAKE_VALUE_OPTION_COUNT
 };
 
 typedef struct {
     const char* long_name;
-    const char* short_name;
+    const char* short_name;  // or NULL
     const char* value;  // what the value is, as the usage text says
     make_option_need need;
     const char* meaning;
@@ -42,6 +44,7 @@ enum make_flag_option {
     MAKE_COMPILE_COMMANDS,
     MAKE_JSON,
     MAKE_TOOL_VERSION,
+    MAKE_LIST_PRESETS,
     MAKE_FLAG_OPTION_COUNT
 };
 

@@ -19,8 +19,10 @@
 #include "cli/explanation.h"
 #include "cli/inspection.h"
 #include "cli/make_options.h"
+#include "cli/presets.h"
 #include "cli/resolution.h"
 #include "cli/startup.h"
+#include "cli/suggestion.h"
 #include "common/json.h"
 #include "common/shell_words.h"
 #include "common/text.h"
@@ -303,6 +305,83 @@ void warn_of_slips(int argc, char** argv, const std::vector<std::string>& make_o
     }
 }
 
+// vok_make --list-presets [--json].
+int list_presets(const preset_file& file, int loaded, bool as_json) {
+    const std::string shown = shown_path(file.path.c_str());
+    if (as_json) {
+        json_writer w;
+        json_begin_document(&w);
+        json_string(&w, "file", shown.c_str());
+        json_string(&w, "default", file.default_name.empty() ? NULL : file.default_name.c_str());
+        json_open_array(&w, "presets");
+        for (const preset& p : file.presets) {
+            json_open_object(&w, NULL);
+            json_string(&w, "name", p.name.c_str());
+            for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) {
+                const char* key = preset_field_name(option);
+                if (key) json_string(&w, key, p.values[option].empty() ? NULL : p.values[option].c_str());
+            }
+            json_open_array(&w, "make_options");
+            for (const std::string& word : p.make_options) json_string(&w, NULL, word.c_str());
+            json_close_array(&w);
+            json_close_object(&w);
+        }
+        json_close_array(&w);
+        json_print_document(&w);
+        return 0;
+    }
+    if (loaded == 1) {
+        printf("No presets: %s does not exist (vok_make --save-preset NAME <options> writes it).\n", shown.c_str());
+        return 0;
+    }
+    printf("Presets in %s:\n", shown.c_str());
+    for (const preset& p : file.presets)
+        printf("  %s%s: %s\n", p.name.c_str(), p.name == file.default_name ? " (default)" : "", preset_words(p).c_str());
+    if (file.presets.empty()) printf("  (none)\n");
+    return 0;
+}
+
+// The preset's fields into the values the command line left empty. The
+// platform goes as a whole: -v or -r given beside the preset replaces its
+// version, rootstrap id and name. Its make options go when none were given.
+void apply_preset(const preset& p, std::string values[MAKE_VALUE_OPTION_COUNT],
+                  std::vector<std::string>* make_options) {
+    const bool platform_given = !values[MAKE_VERSION].empty() || !values[MAKE_ROOT_ID].empty();
+    for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) {
+        if (!preset_field_name(option) || !values[option].empty()) continue;
+        const bool platform = option == MAKE_VERSION || option == MAKE_ROOT_ID || option == MAKE_NAME;
+        if (platform && platform_given) continue;
+        values[option] = p.values[option];
+    }
+    if (make_options->empty()) *make_options = p.make_options;
+}
+
+// "Error: <file>: <why>." for a presets file that cannot be used.
+void print_presets_error(const preset_file& file, const std::string& why) {
+    print_cli_error((shown_path(file.path.c_str()) + ": " + why + ".").c_str());
+}
+
+// The error for a preset name the file lacks, with what it offers.
+void print_no_such_preset(const preset_file& file, int loaded, const std::string& name) {
+    const std::string shown = shown_path(file.path.c_str());
+    if (loaded == 1) {
+        print_cli_error(("There is no preset \"" + name + "\": " + shown + " does not exist.").c_str());
+        printf("vok_make --save-preset %s <options> writes it.\n", name.c_str());
+        return;
+    }
+    print_cli_error(("There is no preset \"" + name + "\" in " + shown + ".").c_str());
+    std::string offered;
+    string_list* list = NULL;
+    for (const preset& p : file.presets) {
+        list = list ? append_string_to_list(list, p.name.c_str()) : create_string_list(p.name.c_str());
+        offered += (offered.empty() ? "" : ", ") + p.name;
+    }
+    char meant[VOK_PATH_SIZE + 32];
+    suggestion_text(meant, sizeof meant, name.c_str(), list);
+    if (list) remove_string_list(list);
+    printf("Presets offered: %s%s%s\n", offered.empty() ? "(none)" : offered.c_str(), *meant ? "; " : ".", meant);
+}
+
 }  // namespace
 
 namespace {
@@ -313,6 +392,8 @@ int run_vok_make(int argc, char** argv) {
     char platform_ver[VOK_PATH_SIZE] = {0};
     char platform_name[VOK_PATH_SIZE] = {0};
     char root_id[VOK_PATH_SIZE] = {0};
+    char preset_name[VOK_PATH_SIZE] = {0};
+    char save_name[VOK_PATH_SIZE] = {0};
     char build_configuration[VOK_PATH_SIZE] = {0};
     char arch[VOK_PATH_SIZE] = {0};
     char toolchain_arg[VOK_PATH_SIZE] = {0};
@@ -331,7 +412,8 @@ int run_vok_make(int argc, char** argv) {
 
     // In the order of the option table.
     char* const fields[MAKE_VALUE_OPTION_COUNT] = {
-        arch, toolchain_arg, platform_ver, platform_name, build_configuration, project_type, root_id};
+        arch, toolchain_arg, platform_ver, platform_name, build_configuration, project_type, root_id, preset_name,
+        save_name};
 
     std::vector<std::string> make_options;
     bool flags[MAKE_FLAG_OPTION_COUNT] = {};
@@ -357,12 +439,52 @@ int run_vok_make(int argc, char** argv) {
             print_help();
         return 0;
     }
+    if (plat_getcwd(pwd, FIELD_MAX) != 0) {
+        print_cli_error("Cannot read the working directory.");
+        return -1;
+    }
+    pproj_path = get_project_path(pwd);
+    psdk_path = get_sdk_path(pwd);
+    owned_text proj_path_owner(pproj_path), sdk_path_owner(psdk_path);
+
+    // Presets: read only when they are asked for, or when no platform option
+    // was given and the file's default may stand in for them.
+    bool platform_options_given = false;
+    for (int option : {MAKE_VERSION, MAKE_NAME, MAKE_ROOT_ID, MAKE_ARCH, MAKE_TOOLCHAIN, MAKE_PROJECT_TYPE})
+        platform_options_given = platform_options_given || !values[option].empty();
+    preset_file presets;
+    int presets_loaded = 1;
+    presets.path = presets_path(pproj_path);
+    if (flags[MAKE_LIST_PRESETS] || !values[MAKE_PRESET].empty() ||
+        (!platform_options_given && values[MAKE_SAVE_PRESET].empty())) {
+        std::string why;
+        presets_loaded = load_presets(presets.path, &presets, &why);
+        if (presets_loaded < 0) {
+            print_presets_error(presets, why);
+            return -1;
+        }
+    }
+    if (flags[MAKE_LIST_PRESETS]) return list_presets(presets, presets_loaded, flags[MAKE_JSON]);
+    std::string chosen = values[MAKE_PRESET];
+    if (chosen.empty() && !platform_options_given && values[MAKE_SAVE_PRESET].empty())
+        chosen = presets.default_name;
+    if (!chosen.empty()) {
+        const preset* p = find_preset(presets, chosen);
+        if (!p) {
+            print_no_such_preset(presets, presets_loaded, chosen);
+            return -1;
+        }
+        printf("PRESET\t\t: %s%s (%s)\n", chosen.c_str(), values[MAKE_PRESET].empty() ? ", the default" : "",
+               shown_path(presets.path.c_str()).c_str());
+        apply_preset(*p, values, &make_options);
+    }
+
     for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) {
         // A value cut to fit would name another platform, target or configuration.
         if (values[option].size() > FIELD_MAX) {
             const make_option& o = make_value_options[option];
-            print_too_long(("The value of " + std::string(o.short_name) + " (" + o.long_name + ") is").c_str(),
-                           FIELD_MAX);
+            std::string names = o.short_name ? std::string(o.short_name) + " (" + o.long_name + ")" : o.long_name;
+            print_too_long(("The value of " + names + " is").c_str(), FIELD_MAX);
             return -1;
         }
         set_field(fields[option], values[option].c_str());
@@ -372,6 +494,7 @@ int run_vok_make(int argc, char** argv) {
         print_cli_error("--json goes with --help or --dry-run: vok_make --help --json, vok_make --dry-run --json ....");
         return -1;
     }
+    const std::vector<std::string> given_make_options = make_options;
     // The database must list every source of the target, not only those this
     // build finds out of date.
     if (flags[MAKE_COMPILE_COMMANDS]) make_options.push_back("-B");
@@ -392,19 +515,28 @@ int run_vok_make(int argc, char** argv) {
         printf("Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n");
         return -1;
     }
+    if (!is_empty(save_name)) {
+        preset saved;
+        saved.name = save_name;
+        for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option)
+            if (preset_field_name(option)) saved.values[option] = values[option];
+        saved.make_options = given_make_options;
+        saved.has_make_options = !given_make_options.empty();
+        std::string why;
+        if (save_preset(presets.path, saved, &why) != 0) {
+            print_presets_error(presets, why);
+            return -1;
+        }
+        printf("Preset \"%s\" saved in %s: %s\n", save_name, shown_path(presets.path.c_str()).c_str(),
+               preset_words(saved).c_str());
+        return 0;
+    }
     if (joined_ops.size() > OPS_MAX) {
         print_too_long("Make options are", OPS_MAX);
         return -1;
     }
     memcpy(ops, joined_ops.c_str(), joined_ops.size() + 1);
 
-    if (plat_getcwd(pwd, FIELD_MAX) != 0) {
-        print_cli_error("Cannot read the working directory.");
-        return -1;
-    }
-    pproj_path = get_project_path(pwd);
-    psdk_path = get_sdk_path(pwd);
-    owned_text proj_path_owner(pproj_path), sdk_path_owner(psdk_path);
     if (!is_project_folder(pproj_path)) {
         explain_no_project(pwd, pproj_path);
         return -1;

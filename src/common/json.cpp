@@ -144,3 +144,210 @@ void json_string_list(json_writer* w, const char* key, string_list* list) {
     for (string_list* s = list; s; s = s->next) json_string(w, NULL, s->str);
     json_close_array(w);
 }
+
+namespace {
+
+struct json_reader {
+    const std::string& s;
+    size_t at;
+    std::string* why;
+
+    int line() const {
+        int n = 1;
+        for (size_t i = 0; i < at && i < s.size(); ++i) n += s[i] == '\n';
+        return n;
+    }
+    bool fail(const char* what) {
+        *why = "line " + std::to_string(line()) + ": " + what;
+        return false;
+    }
+    void blanks() {
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == '\n' || s[at] == '\r')) ++at;
+    }
+    bool literal(const char* word) {
+        size_t n = strlen(word);
+        if (s.compare(at, n, word) != 0) return fail("not a JSON value");
+        at += n;
+        return true;
+    }
+    int hex4(unsigned long* unit) {
+        if (at + 4 > s.size()) return 0;
+        unsigned long v = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = s[at + i];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return 0;
+            v = v * 16 + static_cast<unsigned long>(d);
+        }
+        at += 4;
+        *unit = v;
+        return 1;
+    }
+    static void utf8(std::string* out, unsigned long cp) {
+        if (cp < 0x80) {
+            *out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *out += static_cast<char>(0xC0 | (cp >> 6));
+            *out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *out += static_cast<char>(0xE0 | (cp >> 12));
+            *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *out += static_cast<char>(0xF0 | (cp >> 18));
+            *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    bool string(std::string* out) {
+        ++at;  // the opening quote
+        out->clear();
+        while (at < s.size()) {
+            unsigned char c = static_cast<unsigned char>(s[at++]);
+            if (c == '"') return true;
+            if (c < 0x20) return fail("a control character in a string");
+            if (c != '\\') {
+                *out += static_cast<char>(c);
+                continue;
+            }
+            if (at >= s.size()) break;
+            char e = s[at++];
+            const char* plain = strchr("\"\\/bfnrt", e);
+            if (e != '\0' && plain) {
+                *out += "\"\\/\b\f\n\r\t"[plain - "\"\\/bfnrt"];
+                continue;
+            }
+            unsigned long cp = 0, low = 0;
+            if (e != 'u' || !hex4(&cp)) return fail("a bad escape in a string");
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                if (s.compare(at, 2, "\\u") != 0) return fail("a lone surrogate in a string");
+                at += 2;
+                if (!hex4(&low) || low < 0xDC00 || low > 0xDFFF) return fail("a lone surrogate in a string");
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                return fail("a lone surrogate in a string");
+            }
+            utf8(out, cp);
+        }
+        return fail("a string without its closing quote");
+    }
+    bool digits() {
+        size_t from = at;
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+        return at > from;
+    }
+    bool number(std::string* out) {
+        size_t from = at;
+        if (s[at] == '-') ++at;
+        if (at < s.size() && s[at] == '0')
+            ++at;
+        else if (!digits())
+            return fail("not a JSON value");
+        if (at < s.size() && s[at] == '.' && (++at, !digits())) return fail("a number without digits after '.'");
+        if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+            ++at;
+            if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
+            if (!digits()) return fail("a number without digits in its exponent");
+        }
+        out->assign(s, from, at - from);
+        return true;
+    }
+    bool value(json_value* v, int depth) {
+        blanks();
+        if (at >= s.size()) return fail("the document ends where a value should be");
+        char c = s[at];
+        if (c == '{' || c == '[') {
+            if (depth >= JSON_MAX_DEPTH) return fail("nested too deeply");
+            ++at;
+            v->kind = c == '{' ? json_value::JSON_OBJECT : json_value::JSON_ARRAY;
+            const char close = c == '{' ? '}' : ']';
+            blanks();
+            if (at < s.size() && s[at] == close) {
+                ++at;
+                return true;
+            }
+            for (;;) {
+                json_value item;
+                if (c == '{') {
+                    blanks();
+                    std::string key;
+                    if (at >= s.size() || s[at] != '"') return fail("an object member without its quoted name");
+                    if (!string(&key)) return false;
+                    blanks();
+                    if (at >= s.size() || s[at] != ':') return fail("a member name without ':'");
+                    ++at;
+                    if (!value(&item, depth + 1)) return false;
+                    v->members.emplace_back(key, std::move(item));
+                } else {
+                    if (!value(&item, depth + 1)) return false;
+                    v->items.push_back(std::move(item));
+                }
+                blanks();
+                if (at < s.size() && s[at] == ',') {
+                    ++at;
+                    continue;
+                }
+                if (at < s.size() && s[at] == close) {
+                    ++at;
+                    return true;
+                }
+                return fail(c == '{' ? "an object without ',' or '}'" : "an array without ',' or ']'");
+            }
+        }
+        if (c == '"') {
+            v->kind = json_value::JSON_STRING;
+            return string(&v->text);
+        }
+        if (c == 't' || c == 'f') {
+            v->kind = json_value::JSON_BOOL;
+            v->boolean = c == 't';
+            return literal(c == 't' ? "true" : "false");
+        }
+        if (c == 'n') return literal("null");
+        v->kind = json_value::JSON_NUMBER;
+        return number(&v->text);
+    }
+};
+
+}  // namespace
+
+int json_parse(const std::string& text, json_value* out, std::string* why) {
+    json_reader r{text, 0, why};
+    *out = json_value();
+    if (!r.value(out, 0)) return -1;
+    r.blanks();
+    if (r.at != text.size()) return r.fail("more after the document's value"), -1;
+    return 0;
+}
+
+const json_value* json_member(const json_value& object, const char* key) {
+    for (const auto& m : object.members)
+        if (m.first == key) return &m.second;
+    return NULL;
+}
+
+void json_value_write(json_writer* w, const char* key, const json_value& v) {
+    switch (v.kind) {
+        case json_value::JSON_OBJECT:
+            json_open_object(w, key);
+            for (const auto& m : v.members) json_value_write(w, m.first.c_str(), m.second);
+            json_close_object(w);
+            break;
+        case json_value::JSON_ARRAY:
+            json_open_array(w, key);
+            for (const auto& item : v.items) json_value_write(w, NULL, item);
+            json_close_array(w);
+            break;
+        case json_value::JSON_STRING:
+            begin_value(w, key);
+            w->out += json_quote(v.text.data(), v.text.size());
+            break;
+        case json_value::JSON_NUMBER:
+            begin_value(w, key);
+            w->out += v.text;
+            break;
+        case json_value::JSON_BOOL: json_bool(w, key, v.boolean); break;
+        case json_value::JSON_NULL: json_string(w, key, NULL); break;
+    }
+}

@@ -37,4 +37,26 @@ void json_int(json_writer* w, const char* key, long value);
 // An array of the list's texts, in order (NULL texts give null).
 void json_string_list(json_writer* w, const char* key, string_list* list);
 
+// A parsed JSON value. Numbers keep their text as written.
+struct json_value {
+    enum kind_t { JSON_NULL, JSON_BOOL, JSON_NUMBER, JSON_STRING, JSON_ARRAY, JSON_OBJECT } kind = JSON_NULL;
+    bool boolean = false;
+    std::string text;                                         // string (UTF-8) or number
+    std::vector<json_value> items;                            // array
+    std::vector<std::pair<std::string, json_value>> members;  // object, in document order
+};
+
+// Nesting deeper than this is refused, so that no input exhausts the stack.
+#define JSON_MAX_DEPTH 64
+
+// Parses one whole document (RFC 8259; blanks around it allowed) into *out.
+// 0; -1 with *why naming the problem and its line ("line 3: ...").
+int json_parse(const std::string& text, json_value* out, std::string* why);
+
+// The member of that name in an object, or NULL.
+const json_value* json_member(const json_value& object, const char* key);
+
+// Writes a parsed value, as the writer writes, under key (NULL in arrays).
+void json_value_write(json_writer* w, const char* key, const json_value& v);
+
 #endif

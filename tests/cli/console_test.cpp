@@ -49,6 +49,7 @@ protected:
             "toolchainType=\"gcc\"><property" +
                 vt::xml_attrs({{"key", "PROJECT_TYPE"}, {"value", vt::artefact_type("app")}}) + "/>" + extra +
                 "<action name=\"make\"><execute" + rec + "><input type=\"variable\" value=\"clibuildconfig\"/>"
+                "<input type=\"variable\" value=\"options\"/>"
                 "</execute></action></toolchain>");
     }
 
@@ -213,6 +214,124 @@ TEST_F(Console, EveryMistakeIsNamed) {
         EXPECT_EQ(builds(), c.ok ? 1u : 0u);
         EXPECT_EQ(plugins, size_t(std::distance(fs::directory_iterator(inst.plugin_dir()), {})));
     }
+}
+
+TEST_F(Console, PresetsRemember) {
+    const std::string file = (fs::path(debug).parent_path() / "vok-presets.json").string();
+    const std::string shown = fs::path(file).make_preferred().string();
+    const std::string presets =
+        "{\"schema_version\": 1, \"default\": \"dev\", \"presets\": {\n"
+        " \"dev\": {\"platform_version\": \"2.4\", \"architecture\": \"x86\", \"toolchain\": \"GCC-9\", "
+        "\"project_type\": \"app\"},\n"
+        " \"rel\": {\"rootstrap_id\": \"r1\", \"architecture\": \"x86\", \"toolchain\": \"GCC-9\", "
+        "\"project_type\": \"app\", \"configuration\": \"Release\", \"make_options\": [\"-j2\", \"a b\"]},\n"
+        " \"old\": {\"platform_version\": \"2.4\", \"architecture\": \"x86\", \"toolchain\": \"GCC-7\", "
+        "\"project_type\": \"app\"}}}\n";
+    const std::string no_default = "{\"schema_version\": 1, \"presets\": {}}";
+    struct Case {
+        const char* what;
+        std::string content;  // of the presets file; "-": there is none
+        Words args;
+        bool ok;
+        std::string out_has;
+        Words built;  // the make action's words; empty: nothing was built
+    };
+    const Case cases[] = {
+        {"a preset", presets, {"--preset", "rel"}, true,
+         "PRESET\t\t: rel (" + shown + ")\nROOTSTRAP_ID\t: r1\n", {"Release", "-j2 \"a b\""}},
+        {"options beside it win", presets, {"--preset", "rel", "-c", "Debug", "-v", "2.4", "clean"}, true,
+         "PLATFORM_VER\t: 2.4\nARCHITECTURE\t: x86\n", {"Debug", "clean"}},
+        {"the default preset", presets, {}, true, "PRESET\t\t: dev, the default (" + shown + ")\n", {"Debug", ""}},
+        {"the default with make options", presets, {"-c", "Release", "all"}, true, "PRESET\t\t: dev, the default",
+         {"Release", "all"}},
+        {"a platform option keeps the default out", presets, {"-a", "x86"}, false,
+         "Error: Toolchain, architecture and project_type should be set.\n", {}},
+        {"no presets file", "-", {}, false, "Error: Toolchain, architecture and project_type should be set.\n", {}},
+        {"a file without a default", no_default, {}, false, "should be set.\n", {}},
+        {"listed", presets, {"--list-presets"}, true,
+         "Presets in " + shown + ":\n  dev (default): -v 2.4 -a x86 -t GCC-9 -p app\n"
+         "  rel: -r r1 -a x86 -t GCC-9 -p app -c Release -j2 'a b'\n  old: -v 2.4 -a x86 -t GCC-7 -p app\n", {}},
+        {"none to list", "-", {"--list-presets"}, true, "No presets: " + shown + " does not exist", {}},
+        {"a mistyped preset", presets, {"--preset", "Rel"}, false,
+         "Error: There is no preset \"Rel\" in " + shown + ".\nPresets offered: dev, rel, old; did you mean \"rel\"?\n",
+         {}},
+        {"a preset without a file", "-", {"--preset", "dev"}, false,
+         "Error: There is no preset \"dev\": " + shown + " does not exist.\n", {}},
+        {"a preset naming a toolchain the SDK lacks", presets, {"--preset", "old"}, false,
+         "PRESET\t\t: old (" + shown + ")\n", {}},
+        {"not JSON", "{\"schema_version\": 1,\n \"presets\": {", {"--preset", "dev"}, false,
+         "Error: " + shown + ": is not valid JSON: line 2: ", {}},
+        {"a wrong field", "{\"schema_version\": 1, \"presets\": {\"dev\": {\"toolchain\": 9}}}", {}, false,
+         "Error: " + shown + ": presets.dev.toolchain: is not a non-empty string.\n", {}},
+        {"an unknown field", "{\"schema_version\": 1, \"presets\": {\"dev\": {\"toolchian\": \"GCC-9\"}}}",
+         {"--list-presets"}, false, "Error: " + shown + ": presets.dev.toolchian: is no field of a preset.\n", {}},
+        {"a default naming nothing", "{\"schema_version\": 1, \"default\": \"x\", \"presets\": {}}", {}, false,
+         "Error: " + shown + ": default: names no preset: \"x\".\n", {}},
+        {"another schema version", "{\"schema_version\": 2, \"presets\": {}}", {"--list-presets"}, false,
+         "Error: " + shown + ": schema_version: is not 1.\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(inst.argrec_log());
+        if (c.content == "-")
+            fs::remove(file);
+        else
+            vt::write_file(file, c.content);
+        vt::RunResult r = run("vok_make", c.args);
+        if (c.ok) {
+            EXPECT_EQ(r.status, 0) << r.out;
+        } else {
+            EXPECT_TRUE(vt::is_status_minus_one(r.status)) << r.status;
+        }
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << r.out;
+        const auto runs = vt::read_argrec(inst.argrec_log());
+        if (c.built.empty()) {
+            EXPECT_TRUE(runs.empty());
+        } else {
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0], c.built);
+        }
+    }
+    // The missing toolchain is explained as if it had been typed.
+    vt::write_file(file, presets);
+    vt::RunResult typed = run("vok_make", {"-v", "2.4", "-a", "x86", "-t", "GCC-7", "-p", "app"});
+    vt::RunResult preset = run("vok_make", {"--preset", "old"});
+    EXPECT_EQ(preset.out, "PRESET\t\t: old (" + shown + ")\n" + typed.out);
+}
+
+TEST_F(Console, SavedPresetKeepsTheRest) {
+    const std::string file = (fs::path(debug).parent_path() / "vok-presets.json").string();
+    vt::write_file(file,
+                   "{\"schema_version\": 1, \"default\": \"dev\", \"presets\": {"
+                   "\"dev\": {\"platform_version\": \"2.4\", \"architecture\": \"x86\", \"toolchain\": \"GCC-9\", "
+                   "\"project_type\": \"app\"}, \"b\": {\"rootstrap_id\": \"r1\", \"architecture\": \"x86\", "
+                   "\"toolchain\": \"GCC-9\", \"project_type\": \"app\", \"make_options\": [\"x\"]}}}");
+    vt::RunResult saved = run("vok_make", {"--save-preset", "new", "-v", "2.4", "-a", "x86", "-t", "GCC-8", "-p",
+                                           "app", "-c", "Profile", "-j3"});
+    EXPECT_EQ(saved.status, 0) << saved.out;
+    EXPECT_EQ(builds(), 0u);
+    // Replacing one keeps its place.
+    EXPECT_EQ(run("vok_make", {"--save-preset", "dev", "--preset", "b", "-c", "Release"}).status, 0);
+    vt::Json doc = vt::parse_json(vt::read_file(file));
+    EXPECT_EQ(doc["default"].text, "dev");
+    EXPECT_EQ(doc["presets"].keys(), (Words{"dev", "b", "new"}));
+    EXPECT_EQ(doc["presets"]["dev"]["rootstrap_id"].text, "r1");
+    EXPECT_EQ(doc["presets"]["dev"]["configuration"].text, "Release");
+    EXPECT_EQ(doc["presets"]["dev"]["make_options"][0].text, "x");
+    EXPECT_FALSE(doc["presets"]["dev"].has("platform_version"));
+    EXPECT_EQ(doc["presets"]["b"]["make_options"][0].text, "x");
+    EXPECT_EQ(doc["presets"]["new"]["toolchain"].text, "GCC-8");
+    EXPECT_EQ(doc["presets"]["new"]["make_options"][0].text, "-j3");
+    vt::RunResult built = run("vok_make", {"--preset", "new"});
+    EXPECT_EQ(built.status, 0) << built.out;
+    EXPECT_EQ(vt::read_argrec(inst.argrec_log()), (std::vector<Words>{{"Profile", "-j3"}}));
+    // A save needs what a build needs, and leaves a broken file alone.
+    EXPECT_TRUE(vt::is_status_minus_one(run("vok_make", {"--save-preset", "x", "-a", "x86"}).status));
+    vt::write_file(file, "{\"schema_version\": 1, \"presets\": [] }");
+    vt::RunResult broken = run("vok_make", {"--save-preset", "x", "-r", "r1", "-a", "x86", "-t", "GCC-9", "-p", "app"});
+    EXPECT_TRUE(vt::is_status_minus_one(broken.status));
+    EXPECT_NE(broken.out.find("presets: is not an object.\n"), std::string::npos) << broken.out;
+    EXPECT_EQ(vt::read_file(file), "{\"schema_version\": 1, \"presets\": [] }");
 }
 
 TEST_F(Console, CatalogueCacheOffOnlyWhenAskedFor) {

@@ -135,4 +135,51 @@ TEST(JsonWriter, IndentsMembersAndSeparatesThem) {
     EXPECT_EQ("y", doc["list"][1].text);
 }
 
+TEST(JsonParse, ReadsWhatTheWriterWritesBack) {
+    const std::string text =
+        "{\"a\": [1, -2.5e3, true, false, null], \"s\": \"q\\\"\\\\\\/\\n\\u00e9\\ud83d\\ude00\", \"o\": {}}";
+    json_value v;
+    std::string why;
+    ASSERT_EQ(json_parse(text, &v, &why), 0) << why;
+    ASSERT_NE(json_member(v, "s"), nullptr);
+    EXPECT_EQ(json_member(v, "s")->text, "q\"\\/\n\xc3\xa9\xf0\x9f\x98\x80");
+    EXPECT_EQ(json_member(v, "a")->items[1].text, "-2.5e3");
+    json_writer w;
+    json_value_write(&w, NULL, v);
+    json_value again;
+    ASSERT_EQ(json_parse(w.out, &again, &why), 0) << w.out;
+    EXPECT_EQ(json_member(again, "s")->text, json_member(v, "s")->text);
+    EXPECT_EQ(json_member(again, "a")->items.size(), 5u);
+}
+
+TEST(JsonParse, RefusesMalformedInputWithItsLine) {
+    const struct {
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"", "line 1: the document ends where a value should be"},
+        {"{\"a\": 1,\n}", "line 2: an object member without its quoted name"},
+        {"[1 2]", "line 1: an array without ',' or ']'"},
+        {"{\"a\" 1}", "line 1: a member name without ':'"},
+        {"\"abc", "line 1: a string without its closing quote"},
+        {"\"a\tb\"", "line 1: a control character in a string"},
+        {"\"\\x\"", "line 1: a bad escape in a string"},
+        {"\"\\ud800\"", "line 1: a lone surrogate in a string"},
+        {"01", "line 1: more after the document's value"},
+        {"1.", "line 1: a number without digits after '.'"},
+        {"-", "line 1: not a JSON value"},
+        {"tru", "line 1: not a JSON value"},
+        {"{} {}", "line 1: more after the document's value"},
+        {std::string(200, '['), "line 1: nested too deeply"},
+        {std::string("\"a\0b\"", 5), "line 1: a control character in a string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        json_value v;
+        std::string why;
+        EXPECT_EQ(json_parse(c.text, &v, &why), -1);
+        EXPECT_EQ(why, c.why);
+    }
+}
+
 }  // namespace
