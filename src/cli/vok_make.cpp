@@ -96,6 +96,12 @@ void print_help(void) {
         std::string names = f.short_name ? std::string(f.short_name) + ", " + f.long_name : f.long_name;
         printf("  %-20s %s\n", names.c_str(), f.meaning);
     }
+    // The value options the usage line leaves out.
+    for (const make_option& o : make_value_options) {
+        if (o.short_name) continue;
+        std::string names = std::string(o.long_name) + " NAME";
+        printf("  %-20s %s\n", names.c_str(), o.meaning);
+    }
     print_sdk_section();
 }
 

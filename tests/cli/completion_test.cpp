@@ -104,11 +104,12 @@ TEST_F(Complete, VokMakeValuesNarrowedByWhatIsTyped) {
         {{"-n", "-a", "-c", ""}, {"Debug", "Release"}},
         // Option names: those not given yet; free words are make options.
         {{"-a", "armel", "-t", "GCC-12", "--"},
-         {"--compile-commands", "--configuration", "--dry-run", "--help", "--json", "--name", "--project_type",
-          "--root_id", "--tool-version", "--version"}},
+         {"--compile-commands", "--configuration", "--dry-run", "--help", "--json", "--list-presets", "--name",
+          "--preset", "--project_type", "--root_id", "--save-preset", "--tool-version", "--version"}},
         {{"-a", "armel", "--dry-run", "-"},
-         {"--compile-commands", "--configuration", "--help", "--json", "--name", "--project_type", "--root_id",
-          "--tool-version", "--toolchain", "--version", "-c", "-h", "-n", "-p", "-r", "-t", "-v"}},
+         {"--compile-commands", "--configuration", "--help", "--json", "--list-presets", "--name", "--preset",
+          "--project_type", "--root_id", "--save-preset", "--tool-version", "--toolchain", "--version", "-c", "-h",
+          "-n", "-p", "-r", "-t", "-v"}},
         {{"all", "cle"}, {}},
     };
     for (const Case& c : cases) {

@@ -206,7 +206,12 @@ const std::string OPTIONS_BLOCK =
     "runs nothing\n"
     "  --compile-commands   writes compile_commands.json in the project folder for the build (with bear)\n"
     "  --json               with --help: the help as one JSON document\n"
-    "  --tool-version       prints the version of vok_make and the commit it was built from\n";
+    "  --tool-version       prints the version of vok_make and the commit it was built from\n"
+    "  --list-presets       prints the presets of vok-presets.json in the project folder (with --json: as JSON)\n"
+    "  --preset NAME        the options of that preset of vok-presets.json in the project folder; options given "
+    "beside it win\n"
+    "  --save-preset NAME   writes the options given beside it as that preset into vok-presets.json, and builds "
+    "nothing\n";
 
 TEST_F(VokMake, RefusesIncompleteOrUnresolvableRequests) {
     struct Case {
@@ -401,7 +406,7 @@ TEST_F(VokMake, HelpAsJson) {
                      "configurations", "combinations"}),
               doc.keys());
     const vt::Json& options = doc["options"];
-    ASSERT_EQ(12u, options.items.size()) << r.out;
+    ASSERT_EQ(15u, options.items.size()) << r.out;
     EXPECT_EQ("--arch", options[0]["long"].text);
     EXPECT_EQ("-a", options[0]["short"].text);
     EXPECT_EQ("architecture", options[0]["value"].text);
@@ -411,10 +416,12 @@ TEST_F(VokMake, HelpAsJson) {
     EXPECT_EQ("--root_id", options[2]["or"].text);
     EXPECT_EQ("--version", options[6]["or"].text);
     EXPECT_FALSE(options[3]["required"].boolean);  // --name
-    EXPECT_EQ("--help", options[7]["long"].text);
-    EXPECT_EQ(vt::Json::NUL, options[7]["value"].kind);
-    EXPECT_EQ("--json", options[10]["long"].text);
-    EXPECT_EQ(vt::Json::NUL, options[10]["short"].kind);
+    EXPECT_EQ("--preset", options[7]["long"].text);
+    EXPECT_EQ(vt::Json::NUL, options[7]["short"].kind);
+    EXPECT_EQ("--help", options[9]["long"].text);
+    EXPECT_EQ(vt::Json::NUL, options[9]["value"].kind);
+    EXPECT_EQ("--json", options[12]["long"].text);
+    EXPECT_EQ(vt::Json::NUL, options[12]["short"].kind);
     auto texts = [](const vt::Json& a) {
         Words w;
         for (const vt::Json& v : a.items) w.push_back(v.text);
