@@ -14,8 +14,13 @@
 #include "catalogue/target.h"
 #include "catalogue/toolchain.h"
 #include "cli/combinations.h"
+#include "cli/inspection.h"
 #include "cli/make_options.h"
+#include "cli/presets.h"
 #include "cli/resolution.h"
+#include "common/text.h"
+#include "config/layout.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -71,6 +76,17 @@ void complete_make_value(candidates* c, int option, const std::string* given) {
     const std::string& arch = given[MAKE_ARCH];
     const std::string& name = given[MAKE_TOOLCHAIN];
     const std::string& type = given[MAKE_PROJECT_TYPE];
+    if (option == MAKE_PRESET || option == MAKE_SAVE_PRESET) {
+        // Those of the project vok_make would build from here.
+        char pwd[VOK_PATH_SIZE] = {0};
+        if (plat_getcwd(pwd, sizeof pwd - 1) != 0) return;
+        owned_text project(get_project_path(pwd));
+        preset_file file;
+        std::string why;
+        if (project && load_presets(presets_path(project.get()), &file, &why) == 0)
+            for (const preset& p : file.presets) offer(c, p.name);
+        return;
+    }
     if (option == MAKE_CONFIGURATION) {
         // Those the toolchains declare; where none does, the usual two.
         owned_string_list declared(get_declared_configurations());

@@ -168,6 +168,25 @@ TEST_F(Complete, VokCommandsAndTheirIds) {
     EXPECT_EQ(Words{}, complete("other", {""}));
 }
 
+// Preset names come from the project vok_make would build from there.
+TEST_F(Complete, PresetNamesOfTheProject) {
+    const std::string debug = inst.add_project("app", vt::manifest_xml("org.example.app"));
+    vt::write_file((std::filesystem::path(debug).parent_path() / "vok-presets.json").string(),
+                   "{\"schema_version\": 1, \"presets\": {\"dev\": {\"platform_version\": \"2.0\", \"architecture\": "
+                   "\"armel\", \"toolchain\": \"GCC-12\", \"project_type\": \"app\"}, \"rel\": {\"rootstrap_id\": "
+                   "\"emu-2.0\", \"architecture\": \"armel\", \"toolchain\": \"GCC-12\", \"project_type\": \"app\"}}}");
+    auto at = [&](const std::string& dir, const Words& words) {
+        Words args{inst.bin("vok"), "__complete", "vok_make"};
+        args.insert(args.end(), words.begin(), words.end());
+        vt::RunResult r = vt::run_in(dir, args);
+        EXPECT_EQ(0, r.status);
+        return lines(r.out);
+    };
+    EXPECT_EQ((Words{"dev", "rel"}), at(debug, {"--preset", ""}));
+    EXPECT_EQ((Words{"rel"}), at(debug, {"-c", "Debug", "--save-preset", "r"}));
+    EXPECT_EQ(Words{}, at(inst.root(), {"--preset", ""}));
+}
+
 // A descriptor whose start-up prints a warning must not put it among the
 // candidates, which the shells read line by line.
 TEST_F(Complete, PrintsNothingButCandidates) {

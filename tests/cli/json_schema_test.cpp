@@ -122,6 +122,41 @@ TEST_F(JsonSchema, EveryDocumentIsValid) {
     EXPECT_NE(problems("{\"schema_version\": 2, \"targets\": []}"), "");
 }
 
+// The presets file vok_make writes, and its list of them, are what the
+// schema describes; the schema refuses the slips the reader refuses.
+TEST_F(JsonSchema, PresetsFileAndListAreValid) {
+    const std::string file = (fs::path(debug).parent_path() / "vok-presets.json").string();
+    const Words saves[] = {
+        {"--save-preset", "dev", "-v", "2.4", "-n", "Device", "-a", "x86", "-t", "GCC-9", "-p", "app"},
+        {"--save-preset", "rel", "-r", "r1", "-a", "x86", "-t", "GCC-9", "-p", "app", "-c", "Release", "-j2", "all"},
+    };
+    for (const Words& args : saves) {
+        Words words{inst.bin("vok_make")};
+        words.insert(words.end(), args.begin(), args.end());
+        ASSERT_EQ(vt::run_split(debug, words).status, 0);
+        EXPECT_EQ(problems(vt::read_file(file)), "") << vt::read_file(file);
+    }
+    vt::RunResult list = vt::run_split(debug, {inst.bin("vok_make"), "--list-presets", "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(problems(list.out), "") << list.out;
+    vt::Json doc = vt::parse_json(list.out);
+    ASSERT_EQ(doc["presets"].items.size(), 2u);
+    EXPECT_EQ(doc["presets"][1]["make_options"][1].text, "all");
+    EXPECT_EQ(doc["presets"][1]["platform_version"].kind, vt::Json::NUL);
+    const std::string p = "\"architecture\": \"x86\", \"toolchain\": \"GCC-9\", \"project_type\": \"app\"";
+    for (const std::string& bad : {
+             "{\"schema_version\": 1, \"presets\": {\"a\": {" + p + "}}}",  // no platform
+             "{\"schema_version\": 1, \"presets\": {\"a\": {\"rootstrap_id\": \"r1\", \"platform_version\": \"2\", " +
+                 p + "}}}",
+             "{\"schema_version\": 1, \"presets\": {\"a\": {\"rootstrap_id\": \"r1\", \"toolchian\": \"x\", " + p +
+                 "}}}",
+         }) {
+        EXPECT_NE(problems(bad), "") << bad;
+        vt::write_file(file, bad);
+        EXPECT_NE(vt::run_split(debug, {inst.bin("vok_make"), "--list-presets"}).status, 0) << bad;
+    }
+}
+
 // A dry run's document: the request as resolved, the target it uses or
 // would create, and the make action's steps with the words they would get.
 TEST_F(JsonSchema, DryRunDocumentHoldsThePlan) {
