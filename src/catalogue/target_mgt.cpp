@@ -367,6 +367,19 @@ static int write_new_target(const char* target_id, const char* rootstrap_id, con
     return 0;
 }
 
+// The descriptor path of a target to be made, or false with the reason in
+// create_target_error. A device name is refused on every system, so that an
+// installation's targets stay usable when it is copied to Windows.
+static bool new_target_path(const char* target_id, char (&path)[TARGET_PATH_SIZE]) {
+    const char* why = NULL;
+    if (plat_is_device_name(target_id))
+        why = "the id is a device name on Windows, which no file may be named.";
+    else if (!target_descriptor_path(target_id, path))
+        why = "the id cannot name a file.";
+    if (why) create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why;
+    return !why;
+}
+
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
     TARGET_REQUIRE(target_id != NULL && !is_target_available(target_id),
                    "target_id != NULL && !is_target_available( target_id )");
@@ -376,10 +389,7 @@ int create_new_target(const char* target_id, const char* rootstrap_id, const cha
                    "toolchain_id != NULL && is_toolchain_available( toolchain_id )");
     create_target_error.clear();
     char path[TARGET_PATH_SIZE];
-    if (!target_descriptor_path(target_id, path)) {
-        create_target_error = std::string("Target \"") + target_id + "\" is not created: the id cannot name a file.";
-        return -1;
-    }
+    if (!new_target_path(target_id, path)) return -1;
     // Under the lock of the folder it writes into no other process creates
     // a target: what the files hold now stays so until the new one is in place.
     std::string why;
@@ -454,10 +464,10 @@ int is_own_target(const char* target_id) {
 int stage_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
     create_target_error.clear();
     char path[TARGET_PATH_SIZE];
-    if (!target_id || is_target_available(target_id) || !target_descriptor_path(target_id, path)) {
-        create_target_error = std::string("Target \"") + (target_id ? target_id : "(null)") + "\" is not created: " +
-                              (target_id && is_target_available(target_id) ? "it exists." : "the id cannot name a file.");
+    if (!target_id || is_target_available(target_id)) {
+        create_target_error = std::string("Target \"") + (target_id ? target_id : "(null)") + "\" is not created: it exists.";
         return -1;
     }
+    if (!new_target_path(target_id, path)) return -1;
     return write_new_target(target_id, rootstrap_id, toolchain_id, true);
 }

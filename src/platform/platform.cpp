@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -100,6 +101,19 @@ std::string plat_quote_word(const char* value) {
 std::string plat_quote_program(const std::string& path) {
     if (path.find_first_of(" \t") == std::string::npos) return path;
     return "\"" + path + "\"";
+}
+
+int plat_is_device_name(const char* name) {
+    if (!name) return 0;
+    std::string base(name, strcspn(name, "."));
+    // Windows drops blanks at the end of the name before its extension.
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (base == device) return 1;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
 }
 
 int plat_copy_bounded(char* buf, size_t size, const char* src) {

@@ -175,6 +175,13 @@ size_t plat_root_length(const char* path);
 // True for a bare drive ("C:", exactly two characters, the second ':'), which
 // counts as existing without asking the OS. Always 0 on POSIX.
 int plat_is_bare_drive(const char* path);
+// True when the file name is one of Windows' device names (CON, PRN, AUX,
+// NUL, COM1-COM9, LPT1-LPT9, CONIN$, CONOUT$) in any case, with or without an
+// extension: there such a name opens the device in every folder. The same
+// answer on every system; plat_names_device says whether it matters here.
+int plat_is_device_name(const char* name);
+// plat_is_device_name on Windows, where such a file is the device; 0 on POSIX.
+int plat_names_device(const char* name);
 
 // Splits a command line into words by the Windows C runtime's rules: blanks
 // (space, tab) separate words; double quotes group and are removed; inside a

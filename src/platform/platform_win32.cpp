@@ -587,6 +587,8 @@ int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, pl
 
 int plat_is_bare_drive(const char* path) { return path && path[0] && path[1] == ':' && !path[2]; }
 
+int plat_names_device(const char* name) { return plat_is_device_name(name); }
+
 // Text of a Windows error code, without its line end.
 static std::string error_text(DWORD code) {
     wchar_t* msg = NULL;

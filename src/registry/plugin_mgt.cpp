@@ -63,6 +63,11 @@ int open_plugin_folder(const char* plugin_dir, plugin_folder* folder) {
         f.path = std::string(plugin_dir) + PLAT_SEP + e.name;
         // A cut path would name another file: such entries are left out.
         if (f.path.size() > PLUGIN_PATH_SIZE - 1) continue;
+        // Opening it would open the device (the console would wait for input).
+        if (plat_names_device(e.name.c_str())) {
+            VOK_PRINTF(2, "Skipped descriptor : %s (a device name)\n", f.path.c_str());
+            continue;
+        }
         f.kind = e.kind;
         f.id = plat_file_id{};
         f.unreadable = 0;

@@ -137,6 +137,24 @@ TEST_F(Targets, IdsThatAreNoPlainFileNameAreRefused) {
     EXPECT_EQ(create_new_target("a.b-c_d e", "r1", "t1"), 0);
 }
 
+// A device name would open the device on Windows: refused everywhere, and
+// the message says why rather than what the "file" holds.
+TEST_F(Targets, DeviceNamesAreRefusedByName) {
+    start();
+    const Strings before = folder();
+    for (const char* id : {"con", "NUL", "com1", "Lpt9", "aux.x"}) {
+        const std::string want = std::string("Target \"") + id +
+                                 "\" is not created: the id is a device name on Windows, which no file may be named.";
+        EXPECT_EQ(create_new_target(id, "r1", "t1"), -1) << id;
+        EXPECT_EQ(get_create_target_error(), want);
+        EXPECT_EQ(stage_new_target(id, "r1", "t1"), -1) << id;
+        EXPECT_EQ(get_create_target_error(), want);
+        EXPECT_EQ(is_target_available(id), 0) << id;
+    }
+    EXPECT_EQ(folder(), before);
+    for (const char* id : {"console", "com10", "nul_x"}) EXPECT_EQ(create_new_target(id, "r1", "t1"), 0) << id;
+}
+
 TEST_F(Targets, UnwritableDescriptorLeavesEverythingUnchanged) {
     start();
     fs::remove_all(plugin_dir);  // nowhere to write

@@ -545,6 +545,21 @@ TEST(Paths, ExecutableIsTheRealPathOfThisTest) {
     EXPECT_EQ(plat_executable_path(exe, 2), -1);
 }
 
+TEST(Paths, DeviceNamesInAnyCaseWithOrWithoutExtension) {
+    for (const char* n : {"con", "CON", "Nul", "prn", "aux", "com1", "COM9", "lpt1", "Lpt9", "con.xml", "nul.tar.gz",
+                          "con .xml", "conin$", "CONOUT$.txt"})
+        EXPECT_TRUE(plat_is_device_name(n)) << n;
+    for (const char* n : {"", "co", "cons", "console", "com0", "com10", "lpt", "xcon", "con_x", ".con", "nul-1.xml",
+                          " con"})
+        EXPECT_FALSE(plat_is_device_name(n)) << n;
+    EXPECT_FALSE(plat_is_device_name(nullptr));
+#ifdef _WIN32
+    EXPECT_TRUE(plat_names_device("con.xml"));
+#else
+    EXPECT_FALSE(plat_names_device("con.xml"));
+#endif
+}
+
 #ifndef _WIN32  // POSIX rules for full paths, the data folder and MSYS
 TEST(Paths, PosixRules) {
     EXPECT_TRUE(plat_is_full_path("/a"));

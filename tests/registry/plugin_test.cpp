@@ -6,7 +6,9 @@
 
 #include "catalogue/catalogue_load.h"
 #include "catalogue_fixture.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>  // mkfifo
 #endif
 
@@ -94,6 +96,35 @@ TEST_F(Registry, ReadsRegularFilesOnly) {
     vt::unload_catalogues();
     initialize_catalogues(plugin_dir.data(), get_user_plugin_dir());
     EXPECT_EQ(ids_of("p"), (std::vector<std::string>{plugin_file("file.xml"), plugin_file("link.xml")}));
+#endif
+}
+
+// On Windows a file named like a device opens the device (the console would
+// wait for input): it is skipped and said so; elsewhere it is a file as any.
+TEST_F(Registry, ADescriptorNamedLikeADeviceIsSkippedOnWindows) {
+    put("a.xml", "<extension point=\"p\"/>");
+    const std::string con = plugin_file("con.xml");
+#ifdef _WIN32
+    // Only the \\?\ form reaches a file of that name.
+    std::wstring w = L"\\\\?\\";
+    for (char c : con) w += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    ASSERT_TRUE(WriteFile(h, "<extension point=\"p\"/>", 22, &wrote, NULL));
+    CloseHandle(h);
+#else
+    put("con.xml", "<extension point=\"p\"/>");
+#endif
+    inst.set_print_level(2);
+    const std::string out = vt::printed([&] { initialize_plugins(plugin_dir.data()); });
+#ifdef _WIN32
+    EXPECT_EQ(ids_of("p"), std::vector<std::string>{plugin_file("a.xml")});
+    EXPECT_NE(out.find("Skipped descriptor : " + con + " (a device name)\n"), std::string::npos) << out;
+    DeleteFileW(w.c_str());
+#else
+    EXPECT_EQ(ids_of("p"), (std::vector<std::string>{plugin_file("a.xml"), con}));
+    EXPECT_EQ(out.find("Skipped"), std::string::npos) << out;
 #endif
 }
 
