@@ -165,7 +165,9 @@ char* get_msys_compat_path(const char* absolute_path) {
 
 std::string normalise_path_text(const char* path, const char* base) {
     std::string full = path;
-    if (!plat_is_full_path(path) && base && *base) full = std::string(base) + PLAT_SEP_STR + full;
+    // "C:foo" is below that drive's own current folder, never below base.
+    if (!plat_resolve_drive_relative(path, &full) && !plat_is_full_path(path) && base && *base)
+        full = std::string(base) + PLAT_SEP_STR + full;
 
     size_t i = plat_root_length(full.c_str());
     std::string root = shown_path(full.substr(0, i).c_str());

@@ -197,7 +197,10 @@ char* get_script_file(const char* program) {
 
 void get_tool_full_path(char* full_path, char* src_path) {
     int n;
-    if (is_full_path(src_path))
+    std::string drive_relative;
+    if (plat_resolve_drive_relative(src_path, &drive_relative))
+        n = snprintf(full_path, VOK_PATH_SIZE, "%s", drive_relative.c_str());
+    else if (is_full_path(src_path))
         n = snprintf(full_path, VOK_PATH_SIZE, "%s", src_path);
     else
         n = snprintf(full_path, VOK_PATH_SIZE, "%s/%s", get_toolchain_base_dir(), src_path);

@@ -161,10 +161,15 @@ int plat_is_private_dir(const char* path, std::string* why);
 int plat_read_trusted_file(const char* path, const std::function<unsigned long long()>& bound,
                            std::string* content, plat_file_id* id, std::string* why);
 
-// True for a full path: "/..." on POSIX; on Windows a drive letter and ':',
-// a UNC path (\\server\share\..., either separator) or one of the \\?\ and
-// \\.\ forms.
+// True for a full path: "/..." on POSIX; on Windows a drive letter, ':' and
+// a separator, a UNC path (\\server\share\..., either separator) or one of
+// the \\?\ and \\.\ forms. A drive-relative path ("C:foo", "C:") is no full
+// path: it names a place below that drive's current folder.
 int plat_is_full_path(const char* path);
+// On Windows, a drive-relative path ("C:foo", "C:") made full against that
+// drive's current folder (GetFullPathNameW): 1 with *full set, or 0 for any
+// other path (or when Windows cannot say). Always 0 on POSIX.
+int plat_resolve_drive_relative(const char* path, std::string* full);
 // Length of the path's root: the part that names no folder to create and
 // that ".." never leaves. POSIX: 1 for a leading "/", else 0. Windows: 3 for
 // C:\ and 2 for C:; \\server\share\ through its separator (the whole text when
@@ -250,11 +255,17 @@ extern const char PLAT_REMOVE_DIR_FMT[];
 // $XDG_DATA_HOME when set and absolute, else $HOME/.local/share (HOME set and
 // not empty). On Windows: the REG_SZ value "Local AppData" of the current
 // user's key Software\Microsoft\Windows\CurrentVersion\Explorer\Shell
-// Folders (trimmed), read from the registry itself. *note (when given) is
+// Folders (trimmed), read from the registry itself; without it the known
+// folder LocalAppData (SHGetKnownFolderPath), then %LOCALAPPDATA% when full. *note (when given) is
 // set to what the search passed over (a relative XDG_DATA_HOME, which the
 // XDG rules ignore) and, on failure, to where the folder comes from and why
 // there is none; empty when there is nothing to say.
 int plat_local_appdata_dir(char* buf, size_t size, std::string* note = nullptr);
+#ifdef _WIN32
+// The known folder LocalAppData alone, as Windows says it (not verified to
+// exist): 0, or -1 with *dir empty.
+int plat_known_local_appdata(std::string* dir);
+#endif
 // 1 when this process may create and delete files in the folder, else 0 (also
 // when it does not exist). POSIX asks access(); on Windows only a try tells
 // what the folder's access rules allow, so a file is created and dropped.

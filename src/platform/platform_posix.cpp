@@ -370,6 +370,8 @@ int plat_is_bare_drive(const char*) { return 0; }
 
 int plat_names_device(const char*) { return 0; }
 
+int plat_resolve_drive_relative(const char*, std::string*) { return 0; }
+
 size_t plat_root_length(const char* path) { return path && path[0] == '/' ? 1 : 0; }
 
 static int status_of(int wstatus) {

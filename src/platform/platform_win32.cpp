@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 
 const char PLAT_SEP = '\\';
@@ -404,7 +407,7 @@ size_t plat_root_length(const char* path) {
 
 int plat_is_full_path(const char* path) {
     if (!path || !path[0]) return 0;
-    if (path[1] == ':') return 1;
+    if (path[1] == ':') return is_slash(path[2]);
     return is_slash(path[0]) && is_slash(path[1]) && path[2] && !is_slash(path[2]);
 }
 
@@ -588,6 +591,22 @@ int plat_dir_read_file(plat_dir* dir, const char* name, std::string* content, pl
 int plat_is_bare_drive(const char* path) { return path && path[0] && path[1] == ':' && !path[2]; }
 
 int plat_names_device(const char* name) { return plat_is_device_name(name); }
+
+int plat_resolve_drive_relative(const char* path, std::string* full) {
+    if (!path || !path[0] || path[1] != ':' || is_slash(path[2])) return 0;
+    std::wstring w;
+    if (!to_wide(path, &w)) return 0;
+    std::wstring out(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(w.c_str(), (DWORD)out.size(), &out[0], NULL);
+    if (n >= out.size()) {
+        out.resize(n);
+        n = GetFullPathNameW(w.c_str(), (DWORD)out.size(), &out[0], NULL);
+    }
+    if (n == 0 || n >= out.size()) return 0;
+    out.resize(n);
+    *full = to_utf8(out.c_str());
+    return 1;
+}
 
 // Text of a Windows error code, without its line end.
 static std::string error_text(DWORD code) {
@@ -921,17 +940,24 @@ int plat_pipe_close(plat_pipe* p) {
     return status;
 }
 
-int plat_local_appdata_dir(char* buf, size_t size, std::string* note) {
-    if (note)
-        *note = "the user's data folder comes from the registry value \"Local AppData\" of the current user, "
-                "and it is not set";
-    // The value itself, in UTF-16: the "reg" program would print it in the
-    // console's code page.
+// A folder's name as the registry or the environment gives it: blanks and
+// line ends around it dropped; empty when nothing is left.
+static std::string trimmed_folder(const std::string& text) {
+    size_t lead = text.find_first_not_of(" \t\r\n");
+    if (lead == std::string::npos) return std::string();
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(lead, last - lead + 1);
+}
+
+// The value "Local AppData" of the user's Shell Folders key, read from the
+// registry itself (the "reg" program would print it in the console's code
+// page); empty when the key or the value is missing.
+static std::string shell_folders_local_appdata(void) {
     HKEY key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER,
                       L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
                       KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return -1;
+        return std::string();
     DWORD type = 0, bytes = 0;
     std::wstring value;
     LONG rc = RegQueryValueExW(key, L"Local AppData", NULL, &type, NULL, &bytes);
@@ -941,13 +967,36 @@ int plat_local_appdata_dir(char* buf, size_t size, std::string* note) {
                               &bytes);
     }
     RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || type != REG_SZ) return -1;
-    std::string text = to_utf8(value.c_str());
-    while (!text.empty() && strchr(" \t\r\n", text.back())) text.pop_back();
-    size_t lead = text.find_first_not_of(" \t");
-    if (lead == std::string::npos) return -1;
+    if (rc != ERROR_SUCCESS || type != REG_SZ) return std::string();
+    return trimmed_folder(to_utf8(value.c_str()));
+}
+
+int plat_known_local_appdata(std::string* dir) {
+    dir->clear();
+    PWSTR path = NULL;
+    if (SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, NULL, &path) == S_OK && path)
+        *dir = trimmed_folder(to_utf8(path));
+    CoTaskMemFree(path);  // also when the call failed
+    return dir->empty() ? -1 : 0;
+}
+
+int plat_local_appdata_dir(char* buf, size_t size, std::string* note) {
     if (note) note->clear();
-    return plat_copy_bounded(buf, size, text.c_str() + lead);
+    // Services, CI runners and remote sessions may lack the Shell Folders
+    // value: the known folder, then the environment, answer for it.
+    std::string dir = shell_folders_local_appdata();
+    if (dir.empty()) plat_known_local_appdata(&dir);
+    if (dir.empty()) {
+        std::string env;
+        if (plat_getenv("LOCALAPPDATA", &env) == 0 && plat_is_full_path(env.c_str())) dir = trimmed_folder(env);
+    }
+    if (dir.empty()) {
+        if (note)
+            *note = "the user's data folder comes from the registry value \"Local AppData\" of the current user, "
+                    "the known folder LocalAppData or LOCALAPPDATA, and none is set";
+        return -1;
+    }
+    return plat_copy_bounded(buf, size, dir.c_str());
 }
 
 int plat_msys_base_dir(const char* install_dir, char* buf, size_t size) {

@@ -129,6 +129,25 @@ TEST(Paths, NormalisedAsTextWithinTheirRoot) {
     for (const auto& c : cases) EXPECT_EQ(normalise_path_text(c.first, "ignored"), c.second) << c.first;
 }
 
+#ifdef _WIN32  // drive-relative paths exist only there
+// "C:foo" is below drive C's current folder: never below the base given, and
+// never taken for "C:\foo".
+TEST(Paths, DriveRelativeIsBelowThatDrivesCurrentFolder) {
+    vt::TempDir tmp;
+    char saved[1025], here[1025];
+    ASSERT_EQ(plat_getcwd(saved, sizeof saved), 0);
+    ASSERT_EQ(plat_chdir(tmp.path().c_str()), 0);
+    ASSERT_EQ(plat_getcwd(here, sizeof here), 0);
+    const std::string drive = std::string(here, 2);
+    ASSERT_EQ(drive[1], ':');
+    for (const std::string& p : {drive + "foo", drive}) EXPECT_FALSE(plat_is_full_path(p.c_str())) << p;
+    EXPECT_EQ(normalise_path_text((drive + "foo\\..\\bar").c_str(), "C:\\elsewhere"), std::string(here) + "\\bar");
+    EXPECT_EQ(normalise_path_text(drive.c_str(), "C:\\elsewhere"), here);
+    EXPECT_EQ(normalise_path_text((drive + "\\x").c_str(), "C:\\elsewhere"), drive + "\\x");
+    plat_chdir(saved);
+}
+#endif
+
 TEST(Files, FolderNamedWithTrailingSeparators) {
     vt::TempDir tmp;
     for (const std::string& tail : {std::string(PLAT_SEP_STR), std::string(PLAT_SEP_STR) + PLAT_SEP_STR, std::string("/")}) {

@@ -323,6 +323,12 @@ TEST(Layout, ToolPathsAreFullOrBelowTheToolchainsFolder) {
     char win_path[] = "C:\\t\\gcc";
     get_tool_full_path(full, win_path);
     EXPECT_STREQ(full, win_path);
+    // A drive-relative path is below that drive's current folder.
+    char here[1025];
+    ASSERT_EQ(plat_getcwd(here, sizeof here), 0);
+    std::string drive_relative = std::string(here, 2) + "gcc";
+    get_tool_full_path(full, &drive_relative[0]);
+    EXPECT_EQ(std::string(full), std::string(here) + (std::string(here).back() == '\\' ? "" : "\\") + "gcc");
 #else
     char abs_path[] = "/opt/tool/bin/gcc";
     get_tool_full_path(full, abs_path);

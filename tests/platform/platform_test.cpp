@@ -612,10 +612,12 @@ TEST(Paths, LocalAppDataFolder) {
 }
 #else  // Windows rules: drive letters, backslashes, the MSYS tree beside the installation
 TEST(Paths, WindowsRules) {
-    for (const char* p : {"C:\\a", "c:/a", "C:", "\\\\server\\share\\a", "//server/share", "\\\\?\\C:\\a",
+    for (const char* p : {"C:\\a", "c:/a", "\\\\server\\share\\a", "//server/share", "\\\\?\\C:\\a",
                           "\\\\.\\pipe\\x"})
         EXPECT_TRUE(plat_is_full_path(p)) << p;
-    for (const char* p : {"\\a", "/a", "a\\b", "C", "", "\\\\", "\\\\\\x"}) EXPECT_FALSE(plat_is_full_path(p)) << p;
+    // "C:" and "C:a" are below drive C's current folder.
+    for (const char* p : {"\\a", "/a", "a\\b", "C", "", "\\\\", "\\\\\\x", "C:", "C:a"})
+        EXPECT_FALSE(plat_is_full_path(p)) << p;
     const std::pair<const char*, size_t> roots[] = {
         {"C:\\a\\b", 3},
         {"c:/a", 3},
@@ -647,6 +649,44 @@ TEST(Paths, WindowsRules) {
 #endif
 
 #ifdef _WIN32
+// Services, CI runners and remote sessions may lack the Shell Folders value:
+// the known folder answers for it. The value is put back whatever happens.
+TEST(Paths, LocalAppDataWithoutTheShellFoldersValueIsTheKnownFolder) {
+    std::string known;
+    ASSERT_EQ(plat_known_local_appdata(&known), 0);
+    EXPECT_TRUE(plat_is_full_path(known.c_str())) << known;
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                            0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    struct Restore {
+        HKEY key;
+        std::wstring value;
+        bool had = false;
+        ~Restore() {
+            if (had)
+                RegSetValueExW(key, L"Local AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               (DWORD)((value.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(key);
+        }
+    } restore{key, {}, false};
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key, L"Local AppData", NULL, NULL, NULL, &bytes) == ERROR_SUCCESS && bytes > 0) {
+        restore.value.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key, L"Local AppData", NULL, NULL, reinterpret_cast<BYTE*>(&restore.value[0]), &bytes) ==
+            ERROR_SUCCESS) {
+            restore.value.resize(wcslen(restore.value.c_str()));
+            restore.had = true;
+        }
+    }
+    RegDeleteValueW(key, L"Local AppData");
+    char buf[1025] = "";
+    std::string note = "stale";
+    EXPECT_EQ(plat_local_appdata_dir(buf, sizeof buf, &note), 0);
+    EXPECT_EQ(std::string(buf), known);
+    EXPECT_EQ(note, "");
+}
+
 // A path of at least length characters below dir: folders of 50 characters.
 std::string long_path_below(const std::string& dir, size_t length) {
     std::string path = dir;
