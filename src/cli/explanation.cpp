@@ -285,14 +285,15 @@ int check_build_configuration(const char* configuration, const char* toolchain_i
     return -1;
 }
 
-void print_sdk_section(void) {
+void print_sdk_section(const combination* given) {
     const char* dir = NULL;
     printf("\n");
     if (plugins_missing(&dir)) {
         print_no_installation(dir);
         return;
     }
-    combination* combos = get_combinations();
+    combination* made = given ? NULL : get_combinations();
+    const combination* combos = given ? given : made;
     if (!combos) {
         printf("In this SDK: no rootstrap pairs with a toolchain.\n");
         return;
@@ -300,32 +301,25 @@ void print_sdk_section(void) {
     printf("In this SDK:\n");
     print_combination_table(combos);
     printf("%s", examples_of(combos).c_str());
-    remove_combination_list(combos);
+    if (made) remove_combination_list(made);
 }
 
-std::string sdk_examples(void) {
-    combination* combos = get_combinations();
-    std::string out = examples_of(combos);
-    if (combos) remove_combination_list(combos);
-    return out;
-}
+std::string sdk_examples(const combination* combos) { return examples_of(combos); }
 
-bool is_buildable_example(const std::vector<std::string>& words) {
+bool is_buildable_example(const std::vector<std::string>& words, const combination* combos) {
     std::map<char, std::string> value;  // the value of each one-letter option
     for (size_t i = 1; i + 1 < words.size(); ++i) {
         const std::string& w = words[i];
         if (w.size() == 2 && w[0] == '-') value[w[1]] = words[++i];
     }
-    const std::string &ver = value[static_cast<unsigned char>('v')], &name = value[static_cast<unsigned char>('n')], &root = value[static_cast<unsigned char>('r')];
-    combination* combos = get_combinations();
+    const std::string &ver = value['v'], &name = value['n'], &root = value['r'];
     bool found = false;
     for (const combination* c = combos; c && !found; c = c->next) {
         bool platform = root.empty() ? ver == c->platform_version && (name.empty() || name == c->platform_name)
                                      : root == c->rootstrap_id;
-        if (!platform || value[static_cast<unsigned char>('a')] != c->architecture || value[static_cast<unsigned char>('t')] != c->toolchain) continue;
-        for (const string_list* t = c->project_types; t && !found; t = t->next) found = value[static_cast<unsigned char>('p')] == t->str;
+        if (!platform || value['a'] != c->architecture || value['t'] != c->toolchain) continue;
+        for (const string_list* t = c->project_types; t && !found; t = t->next) found = value['p'] == t->str;
     }
-    if (combos) remove_combination_list(combos);
     return found;
 }
 

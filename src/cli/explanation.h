@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/combinations.h"
+
 // A request as the command line gave it; "" for what was not given.
 typedef struct cli_request {
     const char* platform_version;  // -v
@@ -29,15 +31,16 @@ void explain_unresolved_request(const cli_request* request);
 int check_build_configuration(const char* configuration, const char* toolchain_id);
 
 // Two example command lines ("\t$ vok_make ...\n" each) that work in this
-// SDK as printed; "" when nothing pairs.
-std::string sdk_examples(void);
+// SDK as printed, from its combinations; "" when nothing pairs.
+std::string sdk_examples(const combination* combos);
 // Whether the words of a vok_make command line (the program first) name a
-// request this SDK builds.
-bool is_buildable_example(const std::vector<std::string>& words);
+// request that one of the SDK's combinations builds.
+bool is_buildable_example(const std::vector<std::string>& words, const combination* combos);
 
 // The help's last section: "In this SDK:", the combinations table and two
-// commands built from it that work as printed.
-void print_sdk_section(void);
+// commands built from it that work as printed. Null given: the SDK's own
+// are made for it.
+void print_sdk_section(const combination* given = NULL);
 
 // Why proj_path (the parent of pwd) is no project, and how one starts.
 void explain_no_project(const char* pwd, const char* proj_path);

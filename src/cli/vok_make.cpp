@@ -56,21 +56,25 @@ const char EXAMPLES_TEXT[] =
     "\n\t$ vok_make -v \"Mobile 2.4\" -n \"Zavri Emulator 2.4\" -a \"i386\" -t \"LLVM-3.6\" -p \"app\" all"
     "\n\t$ vok_make -r \"mobile-2.4-emulator.core\" -a \"armel\" -t \"GCC-4.9\" -p \"sharedLib\" all -j4";
 
-// The example lines of EXAMPLES_TEXT whose request this SDK can build; when
-// none can, examples from this SDK's own catalogue.
-void print_usage_and_examples(void) {
+// The example lines of EXAMPLES_TEXT whose request one of combos builds;
+// when none can, examples from those combinations. Null combos: the SDK's own
+// are made for it.
+void print_usage_and_examples(const combination* given = NULL) {
     print_cli_usage(USAGE_TEXT);
     printf("\n");
+    combination* made = given ? NULL : get_combinations();
+    const combination* combos = given ? given : made;
     std::string kept;
     for (const char* line = EXAMPLES_TEXT; *line;) {
         const char* end = strchr(line + 1, '\n');
         std::string one(line, end ? static_cast<size_t>(end - line) : strlen(line));
         std::vector<std::string> words;
         plat_split_command_line(one.c_str() + one.find('$') + 2, &words);
-        if (is_buildable_example(words)) kept += one;
+        if (is_buildable_example(words, combos)) kept += one;
         line = end ? end : line + one.size();
     }
-    if (kept.empty()) kept = "\n" + sdk_examples();
+    if (kept.empty()) kept = "\n" + sdk_examples(combos);
+    if (made) remove_combination_list(made);
     if (!kept.empty() && kept.back() == '\n') kept.pop_back();
     print_cli_example(kept.c_str());
 }
@@ -84,7 +88,10 @@ void print_value_list(const char* label, string_list* list) {
 }
 
 void print_help(void) {
-    print_usage_and_examples();
+    // One table for the examples and the SDK section: at thousands of
+    // descriptors making it is most of what the help costs.
+    combination* combos = get_combinations();
+    print_usage_and_examples(combos);
     printf("\n");
     print_value_list("Platform Versions:\t", get_rootstrap_versions());
     print_value_list("Toolchains:\t\t", get_toolchain_names());
@@ -102,7 +109,8 @@ void print_help(void) {
         std::string names = std::string(o.long_name) + " NAME";
         printf("  %-20s %s\n", names.c_str(), o.meaning);
     }
-    print_sdk_section();
+    print_sdk_section(combos);
+    if (combos) remove_combination_list(combos);
 }
 
 void print_too_long(const char* what, size_t max) {
