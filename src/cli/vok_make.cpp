@@ -216,9 +216,7 @@ void print_dry_run_json(const dry_run_plan* plan, target* t, const char* target_
     json_string(&w, "configuration", f[MAKE_CONFIGURATION]);
     json_string(&w, "sdk_path", plan->sdk_path);
     json_string(&w, "application_id", plan->app_id);
-    json_open_array(&w, "make_options");
-    for (const std::string& o : *plan->make_options) json_string(&w, NULL, o.c_str());
-    json_close_array(&w);
+    json_string_array(&w, "make_options", *plan->make_options);
     json_close_object(&w);
     json_open_object(&w, "target");
     json_string(&w, "id", target_id);
@@ -226,18 +224,14 @@ void print_dry_run_json(const dry_run_plan* plan, target* t, const char* target_
     json_string(&w, "toolchain_id", t ? t->toolchain_id : NULL);
     json_bool(&w, "exists", !is_chosen_target_new());
     json_close_object(&w);
-    json_open_array(&w, "command");
-    for (const std::string& word : command) json_string(&w, NULL, word.c_str());
-    json_close_array(&w);
+    json_string_array(&w, "command", command);
     json_string(&w, "output_folder", folder.c_str());
     json_open_array(&w, "steps");
     for (const planned_step& step : steps) {
         json_open_object(&w, NULL);
         json_string(&w, "program", step.program.c_str());
         json_string(&w, "script", step.script.empty() ? NULL : step.script.c_str());
-        json_open_array(&w, "words");
-        for (const std::string& word : step.words) json_string(&w, NULL, word.c_str());
-        json_close_array(&w);
+        json_string_array(&w, "words", step.words);
         json_close_object(&w);
     }
     json_close_array(&w);
@@ -335,9 +329,7 @@ int list_presets(const preset_file& file, int loaded, bool as_json) {
                 const char* key = preset_field_name(option);
                 if (key) json_string(&w, key, p.values[option].empty() ? NULL : p.values[option].c_str());
             }
-            json_open_array(&w, "make_options");
-            for (const std::string& word : p.make_options) json_string(&w, NULL, word.c_str());
-            json_close_array(&w);
+            json_string_array(&w, "make_options", p.make_options);
             json_close_object(&w);
         }
         json_close_array(&w);

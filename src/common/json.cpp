@@ -145,6 +145,12 @@ void json_string_list(json_writer* w, const char* key, string_list* list) {
     json_close_array(w);
 }
 
+void json_string_array(json_writer* w, const char* key, const std::vector<std::string>& words) {
+    json_open_array(w, key);
+    for (const std::string& word : words) json_string(w, NULL, word.c_str());
+    json_close_array(w);
+}
+
 namespace {
 
 struct json_reader {

@@ -36,6 +36,8 @@ void json_bool(json_writer* w, const char* key, int value);
 void json_int(json_writer* w, const char* key, long value);
 // An array of the list's texts, in order (NULL texts give null).
 void json_string_list(json_writer* w, const char* key, string_list* list);
+// An array of the words, in order.
+void json_string_array(json_writer* w, const char* key, const std::vector<std::string>& words);
 
 // A parsed JSON value. Numbers keep their text as written.
 struct json_value {
