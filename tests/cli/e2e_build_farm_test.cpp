@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -183,19 +184,30 @@ TEST_P(DistccBuild, SpreadsOverTwoDaemons) {
     if (proj.empty()) GTEST_SKIP() << "no third-party sources: run scripts/third-party";
     const std::string folder = folder_of(proj, b);
 
-    vt::DistccFarm farm(tmp_.sub("farm"));
-    ASSERT_TRUE(farm.ok()) << farm.error();
-    env("DISTCC_HOSTS", farm.hosts().c_str());
     env("VOK_COMPILER_LAUNCHER", "distcc");
-    RunResult r = make(proj, b, "all");
-    ASSERT_EQ(r.status, 0) << r.out;
+    // On a loaded machine a loopback connection is now and then reset, and
+    // distcc then compiles that file here, as it should: such a build is
+    // made again, with new daemons, up to three times in all.
+    std::unique_ptr<vt::DistccFarm> farm;
+    RunResult r;
+    for (int attempt = 1;; ++attempt) {
+        farm.reset();
+        farm = std::make_unique<vt::DistccFarm>(tmp_.sub("farm" + std::to_string(attempt)));
+        ASSERT_TRUE(farm->ok()) << farm->error();
+        env("DISTCC_HOSTS", farm->hosts().c_str());
+        r = make(proj, b, "all");
+        ASSERT_EQ(r.status, 0) << r.out;
+        if (r.out.find("running locally") == std::string::npos || attempt == 3) break;
+        std::cerr << "attempt " << attempt << " fell back to a local compile; building again:\n" << r.out;
+        ASSERT_EQ(make(proj, b, "clean").status, 0);
+    }
     EXPECT_EQ(r.out.find("running locally"), std::string::npos) << r.out;
     const size_t built = objects(folder).size();
     ASSERT_GT(built, 10u);
     // CMake's configure checks compile through the launcher too.
-    EXPECT_GE(farm.wait_for_compiles(built), built);
-    farm.stop();
-    for (const auto& d : farm.daemons()) {
+    EXPECT_GE(farm->wait_for_compiles(built), built);
+    farm->stop();
+    for (const auto& d : farm->daemons()) {
         const auto lines = vt::DistccFarm::compiles(d);
         EXPECT_FALSE(lines.empty()) << "distccd on " << d.addr << " compiled nothing";
         for (const std::string& line : lines) EXPECT_NE(line.find(" " + compiler_of(b) + " "), std::string::npos) << line;
