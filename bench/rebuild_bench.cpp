@@ -1,7 +1,8 @@
 // A no-op rebuild of the sample application through vok_make, timed against
 // the make that the build action runs, run directly with the same words, in
 // the same folder and with the same environment as the action gives it, with
-// the sample SDK alone and with 1,000 extra descriptors in the plugin folder.
+// the sample SDK alone and with 1,000 and 10,000 extra descriptors in the
+// plugin folder.
 // Whole processes, interleaved round by round; medians with quartiles.
 //
 // Run from the source folder (as scripts/bench does); the build folder is the
@@ -62,5 +63,9 @@ int main(int argc, char** argv) {
     add_descriptors(sdk.plugins, 1000);
     settle();
     report("with 1,000 extra descriptors", interleave({vok_make, make}, rounds));
+    // The same 1,000 and 9,000 more (ids are numbered from 0 again).
+    add_descriptors(sdk.plugins, 10000);
+    settle();
+    report("with 10,000 extra descriptors", interleave({vok_make, make}, rounds));
     return 0;
 }
