@@ -38,7 +38,7 @@ void set_rootstrap_source(const record_source<rootstrap>& source) {
 rootstrap* get_rootstrap_catalogue(void) { return rootstraps.all(); }
 
 void start_rootstrap_mgt(void) {
-    set_error_listing(3, list_rootstraps_after_error);
+    set_error_listing(ERR_NO_ROOTSTRAP, list_rootstraps_after_error);
 }
 
 void initialize_rootstrap_mgt(void) {

@@ -27,18 +27,6 @@ static record_catalogue<target> targets;
 
 static const char* shown(const char* s) { return s ? s : "(null)"; }
 
-// A broken precondition is a programming error: report it and stop, in every
-// build (the standard assert vanishes under NDEBUG).
-#define TARGET_REQUIRE(cond, text)                                                  \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__, __LINE__, \
-                    __func__, text);                                                \
-            fflush(stderr);                                                         \
-            abort();                                                                \
-        }                                                                           \
-    } while (0)
-
 // Target ids become file names in the plugin folder: only a plain name that
 // every supported OS accepts may be used, so nothing lands outside the folder.
 static int is_plain_file_name(const char* id) {
@@ -194,7 +182,7 @@ plugin* create_target_plugin(target* t, std::string* why) {
 // ---- catalogue ----
 
 void start_target_mgt(void) {
-    set_error_listing(7, display_target_list);  // error 7: no such target
+    set_error_listing(ERR_NO_TARGET, display_target_list);  // error 7: no such target
 }
 
 void initialize_target_mgt(void) {
@@ -381,12 +369,12 @@ static bool new_target_path(const char* target_id, char (&path)[TARGET_PATH_SIZE
 }
 
 int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
-    TARGET_REQUIRE(target_id != NULL && !is_target_available(target_id),
-                   "target_id != NULL && !is_target_available( target_id )");
-    TARGET_REQUIRE(rootstrap_id != NULL && is_rootstrap_available(rootstrap_id),
-                   "rootstrap_id != NULL && is_rootstrap_available( rootstrap_id )");
-    TARGET_REQUIRE(toolchain_id != NULL && is_toolchain_available(toolchain_id),
-                   "toolchain_id != NULL && is_toolchain_available( toolchain_id )");
+    if (!(target_id != NULL && !is_target_available(target_id)))
+        VOK_BUG("target_id != NULL && !is_target_available( target_id )");
+    if (!(rootstrap_id != NULL && is_rootstrap_available(rootstrap_id)))
+        VOK_BUG("rootstrap_id != NULL && is_rootstrap_available( rootstrap_id )");
+    if (!(toolchain_id != NULL && is_toolchain_available(toolchain_id)))
+        VOK_BUG("toolchain_id != NULL && is_toolchain_available( toolchain_id )");
     create_target_error.clear();
     char path[TARGET_PATH_SIZE];
     if (!new_target_path(target_id, path)) return -1;

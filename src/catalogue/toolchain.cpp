@@ -8,7 +8,7 @@
 int perform_toolchain_action(toolchain* tc, const char* action_name, string_list* argument) {
     toolchain_action* act = find_toolchain_action(tc, action_name);
     if (!act) {
-        vok_error(29, action_name ? action_name : "(null)", 0);
+        vok_error(ERR_NO_ACTION, action_name ? action_name : "(null)", VOK_ERROR_RETURN);
         return -1;
     }
     return execute_action(act, argument);
@@ -18,7 +18,7 @@ int is_toolchain_action_available(const char* toolchain_id, const char* action_n
                                   int predefined) {
     toolchain* tc = find_toolchain(toolchain_id);
     if (!tc) {
-        vok_error(4, toolchain_id ? toolchain_id : "(null)", 0);
+        vok_error(ERR_NO_TOOLCHAIN, toolchain_id ? toolchain_id : "(null)", VOK_ERROR_RETURN);
         return 0;
     }
     if (!action_name) return 0;

@@ -194,7 +194,7 @@ void set_toolchain_source(const record_source<toolchain>& source) {
 toolchain* get_toolchain_catalogue(void) { return toolchains.all(); }
 
 void start_toolchain_mgt(void) {
-    set_error_listing(4, display_toolchain_list);  // error 4: no such toolchain
+    set_error_listing(ERR_NO_TOOLCHAIN, display_toolchain_list);  // error 4: no such toolchain
 }
 
 void initialize_toolchain_mgt(void) {

@@ -1,6 +1,7 @@
 // vok: the build interface command. Loads the installation's settings,
 // registry and catalogues, then dispatches one command to the library.
-// Failures are numbered reports (vok_error), which end the process with 1.
+// Failures are numbered reports (vok_error) that end the process with 1,
+// but a missing id, which returns 1 from main after its suggestion.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,34 +30,43 @@ namespace {
 
 bool is_word(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
-[[noreturn]] void missing_with_suggestion(int no, const char* value, string_list* ids);
+// The exit status of a command whose id names nothing.
+const int missing_id_status = 1;
 
-void require_target(const char* target_id) {
-    if (!is_target_available(target_id)) missing_with_suggestion(7, target_id, get_all_available_target_ids());
-}
-
-void require_target_action(const char* target_id, const char* action_name) {
-    require_target(target_id);
-    if (!is_target_action_available(target_id, action_name)) vok_error(29, action_name, 1);
-}
-
-// ERR003 or ERR004 with its list of ids, then the id value was most likely
-// meant to be, when one is close; ends the process.
-[[noreturn]] void missing_with_suggestion(int no, const char* value, string_list* ids) {
-    // A level that hides the report still leaves its line on standard error.
-    if (!(print_level_known() && current_print_level() >= 1)) vok_error(no, value, 1);
-    vok_error(no, value, 0);
+// ERR003, ERR004 or ERR007 with its list of ids, then the id value was most
+// likely meant to be, when one is close; false, for the command to return
+// missing_id_status.
+bool missing_with_suggestion(vok_error_number no, const char* value, string_list* ids) {
+    // A level that hides the report still leaves its line on standard error
+    // (and, with --json, its error document): that report ends the process.
+    if (!(print_level_known() && current_print_level() >= 1)) vok_error(no, value, VOK_ERROR_QUIT);
+    vok_error(no, value, VOK_ERROR_RETURN);
     char suggestion[VOK_PATH_SIZE + 32];
     if (*suggestion_text(suggestion, sizeof suggestion, value, ids)) VOK_PRINTF(1, "%s\n", suggestion);
-    exit(1);
+    if (ids) remove_string_list(ids);
+    return false;
 }
 
-void require_rootstrap(const char* id) {
-    if (!is_rootstrap_available(id)) missing_with_suggestion(3, id, get_all_available_rootstrap_ids(0));
+// Each true when the id names a record; false after its report.
+bool require_target(const char* target_id) {
+    return is_target_available(target_id) ||
+           missing_with_suggestion(ERR_NO_TARGET, target_id, get_all_available_target_ids());
 }
 
-void require_toolchain(const char* id) {
-    if (!is_toolchain_available(id)) missing_with_suggestion(4, id, get_all_available_toolchain_ids());
+bool require_target_action(const char* target_id, const char* action_name) {
+    if (!require_target(target_id)) return false;
+    if (!is_target_action_available(target_id, action_name)) vok_error(ERR_NO_ACTION, action_name, VOK_ERROR_QUIT);
+    return true;
+}
+
+bool require_rootstrap(const char* id) {
+    return is_rootstrap_available(id) ||
+           missing_with_suggestion(ERR_NO_ROOTSTRAP, id, get_all_available_rootstrap_ids(0));
+}
+
+bool require_toolchain(const char* id) {
+    return is_toolchain_available(id) ||
+           missing_with_suggestion(ERR_NO_TOOLCHAIN, id, get_all_available_toolchain_ids());
 }
 
 // vok action [--dry-run] <target-id> -- <action-name> <arguments...>
@@ -67,8 +77,8 @@ int cmd_action(int argc, char** argv) {
         for (int i = 2; i + 1 < argc; ++i) argv[i] = argv[i + 1];
         --argc;
     }
-    if (argc < 5 || !is_word(argv[3], "--")) vok_error(2, "action", 1);
-    require_target_action(argv[2], argv[4]);
+    if (argc < 5 || !is_word(argv[3], "--")) vok_error(ERR_INVALID_OPTIONS, "action", VOK_ERROR_QUIT);
+    if (!require_target_action(argv[2], argv[4])) return missing_id_status;
     string_list* arguments = nullptr;
     for (int i = 5; i < argc; ++i)
         arguments = arguments ? append_string_to_list(arguments, argv[i]) : create_string_list(argv[i]);
@@ -90,8 +100,8 @@ bool take_json_flag(int* argc, char** argv, int from);
 // vok query <target-id> <action-name> [--json]
 int cmd_query(int argc, char** argv) {
     bool json = take_json_flag(&argc, argv, 2);
-    if (argc != 4) vok_error(2, "query", 1);
-    require_target_action(argv[2], argv[3]);
+    if (argc != 4) vok_error(ERR_INVALID_OPTIONS, "query", VOK_ERROR_QUIT);
+    if (!require_target_action(argv[2], argv[3])) return missing_id_status;
     if (!json) {
         print_target_action_variables(argv[2], argv[3]);
         return 0;
@@ -137,10 +147,10 @@ void json_rootstraps(json_writer* w) {
 int cmd_list(int argc, char** argv) {
     bool json = take_json_flag(&argc, argv, 2);
     const char* what = argc == 3 ? argv[2] : "all";
-    if (argc > 3) vok_error(2, "list", 1);
+    if (argc > 3) vok_error(ERR_INVALID_OPTIONS, "list", VOK_ERROR_QUIT);
     bool all = is_word(what, "all");
     if (!all && !is_word(what, "target") && !is_word(what, "tool") && !is_word(what, "root"))
-        vok_error(2, "list", 1);
+        vok_error(ERR_INVALID_OPTIONS, "list", VOK_ERROR_QUIT);
     if (json) {
         json_writer w;
         json_begin_document(&w);
@@ -165,44 +175,35 @@ int cmd_list(int argc, char** argv) {
     return 0;
 }
 
-void show_target(const char* id, bool json) {
-    require_target(id);
+int show_target(const char* id, bool json) {
+    if (!require_target(id)) return missing_id_status;
     if (!json) {
         display_target_info(id);
-        return;
+        return 0;
     }
     json_writer w;
     json_begin_document(&w);
     json_default_target(&w);
     json_target(&w, "target", search_target_id(id));
     json_print_document(&w);
+    return 0;
 }
 
 // vok show [<target-id>|target <id>|tool <id>|root <id>] [--json]
 int cmd_show(int argc, char** argv) {
     bool json = take_json_flag(&argc, argv, 2);
     if (argc == 2) {
-        if (!does_default_target_exist()) vok_error(8, nullptr, 1);
+        if (!does_default_target_exist()) vok_error(ERR_NO_DEFAULT_TARGET, nullptr, VOK_ERROR_QUIT);
         // The default may name a target whose descriptor is gone.
-        show_target(get_default_target(), json);
-        return 0;
+        return show_target(get_default_target(), json);
     }
     bool keyword = is_word(argv[2], "target") || is_word(argv[2], "tool") || is_word(argv[2], "root");
-    if (argc == 3 && !keyword) {
-        show_target(argv[2], json);
-        return 0;
-    }
-    if (argc != 4 || !keyword) vok_error(2, "show", 1);
+    if (argc == 3 && !keyword) return show_target(argv[2], json);
+    if (argc != 4 || !keyword) vok_error(ERR_INVALID_OPTIONS, "show", VOK_ERROR_QUIT);
     const char* id = argv[3];
-    if (is_word(argv[2], "target")) {
-        show_target(id, json);
-        return 0;
-    }
+    if (is_word(argv[2], "target")) return show_target(id, json);
     bool tool = is_word(argv[2], "tool");
-    if (tool)
-        require_toolchain(id);
-    else
-        require_rootstrap(id);
+    if (!(tool ? require_toolchain(id) : require_rootstrap(id))) return missing_id_status;
     if (!json) {
         if (tool)
             display_toolchain_info(id);
@@ -225,35 +226,34 @@ int cmd_create(int argc, char** argv) {
     const char* root_id = nullptr;
     const char* tool_id = nullptr;
     const char* target_id = nullptr;
-    if (argc != 7) vok_error(2, "create", 1);
+    if (argc != 7) vok_error(ERR_INVALID_OPTIONS, "create", VOK_ERROR_QUIT);
     for (int i = 2; i < argc; ++i) {
         bool root = is_word(argv[i], "-root");
         if (root || is_word(argv[i], "-tool")) {
             const char*& dst = root ? root_id : tool_id;
-            if (dst || i + 1 == argc) vok_error(2, "create", 1);
+            if (dst || i + 1 == argc) vok_error(ERR_INVALID_OPTIONS, "create", VOK_ERROR_QUIT);
             dst = argv[++i];
         } else if (!target_id) {
             target_id = argv[i];
         } else {
-            vok_error(2, "create", 1);
+            vok_error(ERR_INVALID_OPTIONS, "create", VOK_ERROR_QUIT);
         }
     }
-    if (!root_id || !tool_id || !target_id) vok_error(2, "create", 1);
+    if (!root_id || !tool_id || !target_id) vok_error(ERR_INVALID_OPTIONS, "create", VOK_ERROR_QUIT);
 
-    if (!is_valid_target_name(target_id)) vok_error(16, target_id, 1);
-    if (is_target_available(target_id)) vok_error(1, target_id, 1);
-    require_rootstrap(root_id);
-    require_toolchain(tool_id);
+    if (!is_valid_target_name(target_id)) vok_error(ERR_TARGET_NAME, target_id, VOK_ERROR_QUIT);
+    if (is_target_available(target_id)) vok_error(ERR_TARGET_EXISTS, target_id, VOK_ERROR_QUIT);
+    if (!require_rootstrap(root_id) || !require_toolchain(tool_id)) return missing_id_status;
     char* supported = get_rootstrap_support_toolchain_type(root_id);
     char* type = get_toolchain_toolchain_type(tool_id);
     bool match = supported && type && is_word(supported, type);
     free(supported);
     free(type);
-    if (!match) vok_error(15, nullptr, 1);
+    if (!match) vok_error(ERR_TOOLCHAIN_TYPE, nullptr, VOK_ERROR_QUIT);
     warn_other_architecture(root_id, tool_id);
     if (create_new_target(target_id, root_id, tool_id) != 0) {
         VOK_PRINTF(1, "%s\n", get_create_target_error());
-        vok_error(17, target_id, 1);
+        vok_error(ERR_TARGET_NOT_CREATED, target_id, VOK_ERROR_QUIT);
     }
     VOK_PRINTF(1, "Target \"%s\" is created.\n", target_id);
     return 0;
@@ -272,8 +272,8 @@ bool is_shared_target(const char* target_id) {
 // Removal deletes <plugins>/<id>.xml; a target declared by a file of another
 // name would be reported removed while its descriptor stays and loads again.
 void require_own_descriptor(const char* target_id) {
-    if (is_shared_target(target_id)) vok_error(31, target_id, 1);
-    if (!is_own_target(target_id)) vok_error(24, target_id, 1);
+    if (is_shared_target(target_id)) vok_error(ERR_SHARED_TARGET, target_id, VOK_ERROR_QUIT);
+    if (!is_own_target(target_id)) vok_error(ERR_NO_PLUGIN, target_id, VOK_ERROR_QUIT);
 }
 
 void remove_one_target(const char* target_id) {
@@ -283,16 +283,16 @@ void remove_one_target(const char* target_id) {
     // process may select the target meanwhile.
     if (remove_and_unset_default_target(target_id, remove_target_xml, &why) != 0) {
         std::string msg = std::string("can't remove the descriptor of target \"") + target_id + "\": " + why;
-        vok_error(99, msg.c_str(), 1);
+        vok_error(ERR_INTERNAL, msg.c_str(), VOK_ERROR_QUIT);
     }
     VOK_PRINTF(1, "Target \"%s\" is removed.\n", target_id);
 }
 
 // vok remove {all|<target-id>}
 int cmd_remove(int argc, char** argv) {
-    if (argc != 3) vok_error(2, "remove", 1);
+    if (argc != 3) vok_error(ERR_INVALID_OPTIONS, "remove", VOK_ERROR_QUIT);
     if (!is_word(argv[2], "all")) {
-        require_target(argv[2]);
+        if (!require_target(argv[2])) return missing_id_status;
         require_own_descriptor(argv[2]);
         remove_one_target(argv[2]);
         return 0;
@@ -314,17 +314,18 @@ int cmd_remove(int argc, char** argv) {
 
 // vok select <target-id>
 int cmd_select(int argc, char** argv) {
-    if (argc != 3) vok_error(2, "select", 1);
-    require_target(argv[2]);
+    if (argc != 3) vok_error(ERR_INVALID_OPTIONS, "select", VOK_ERROR_QUIT);
+    if (!require_target(argv[2])) return missing_id_status;
     // The settings file keeps a value's first CONFIG_VALUE_SIZE - 1 characters:
     // a longer id would come back as another target's.
     if (strlen(argv[2]) >= CONFIG_VALUE_SIZE) {
         char msg[VOK_PATH_SIZE];
         snprintf(msg, sizeof msg, "a target id of more than %d characters can't be the default target",
                  CONFIG_VALUE_SIZE - 1);
-        vok_error(99, msg, 1);
+        vok_error(ERR_INTERNAL, msg, VOK_ERROR_QUIT);
     }
-    if (set_default_target_checked(argv[2], is_target_still_there) != 0) vok_error(7, argv[2], 1);
+    if (set_default_target_checked(argv[2], is_target_still_there) != 0)
+        vok_error(ERR_NO_TARGET, argv[2], VOK_ERROR_QUIT);
     VOK_PRINTF(1, "Target \"%s\" is now the default target.\n", argv[2]);
     return 0;
 }

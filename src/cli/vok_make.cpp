@@ -265,7 +265,7 @@ int print_dry_run(const char* cmd, const char* target_id, const char* proj_path,
     set_execute_dry_run(1);
     std::vector<planned_step> steps;
     if (plan->json) set_execute_dry_run_plan(&steps);
-    if (!is_target_action_available(target_id, "make")) vok_error(29, "make", 0);
+    if (!is_target_action_available(target_id, "make")) vok_error(ERR_NO_ACTION, "make", VOK_ERROR_RETURN);
     int ret = execute_target_action(target_id, "make", arguments);
     set_execute_dry_run_plan(NULL);
     if (arguments) remove_string_list(arguments);

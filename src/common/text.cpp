@@ -5,9 +5,19 @@
 #include <stdlib.h>
 #include <string.h>
 
-void out_of_memory(void) {
-    fputs("out of memory\n", stderr);
+// The one way the program stops on its own fault.
+[[noreturn]] static void stop_program(const char* report) {
+    fputs(report, stderr);
+    fflush(stderr);
     abort();
+}
+
+void out_of_memory(void) { stop_program("out of memory\n"); }
+
+void vok_bug(const char* file, int line, const char* function, const char* condition) {
+    char report[1024];
+    snprintf(report, sizeof report, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, condition);
+    stop_program(report);
 }
 
 void* must_alloc(size_t size) {

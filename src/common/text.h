@@ -1,5 +1,5 @@
-// Small text helpers every layer shares: bounded copies, heap copies and the
-// one reaction to running out of memory.
+// Small text helpers every layer shares: bounded copies, heap copies, the
+// one reaction to running out of memory and the one to a programming error.
 #ifndef COMMON_TEXT_H
 #define COMMON_TEXT_H
 
@@ -11,6 +11,13 @@
 // Prints "out of memory" on standard error and aborts: no caller can go on
 // without the memory it asked for.
 [[noreturn]] void out_of_memory(void);
+
+// A programming error (a broken precondition, a case no input can reach):
+// prints "<file>:<line>: <function>: Assertion `<condition>' failed." on
+// standard error and aborts, in every build type (the standard assert
+// vanishes under NDEBUG). Callers never rely on it to handle input.
+#define VOK_BUG(condition) vok_bug(__FILE__, __LINE__, __func__, condition)
+[[noreturn]] void vok_bug(const char* file, int line, const char* function, const char* condition);
 
 // Zeroed memory that the caller frees; never NULL (out_of_memory instead).
 void* must_alloc(size_t size);

@@ -57,10 +57,14 @@ static const char action_usage[] = "vok action <target-plugin-id> -- <action-nam
 static const char query_usage[] = "vok query <target-plugin-id> <action-name>";
 
 // Listings after errors 3, 4 and 7, by error number.
-static error_listing listings[8] = {};
+static error_listing listings[ERR_NO_TARGET + 1] = {};
+
+static bool has_listing(int no) {
+    return no == ERR_NO_ROOTSTRAP || no == ERR_NO_TOOLCHAIN || no == ERR_NO_TARGET;
+}
 
 void set_error_listing(int no, error_listing listing) {
-    if (no == 3 || no == 4 || no == 7) listings[no] = listing;
+    if (has_listing(no)) listings[no] = listing;
 }
 
 static const struct {
@@ -103,11 +107,11 @@ void vok_error(int no, const char* arg, int quit) {
     ++reports;
     // printf of a null "%s" is undefined; show it as listings do.
     const char* text = arg ? arg : "(null)";
-    if (no == 2) {
+    if (no == ERR_INVALID_OPTIONS) {
         for (const auto& u : usage_names) {
             if (arg && strcmp(arg, u.name) == 0) {
                 // print_usage leaves the line on standard error when hidden.
-                VOK_PRINTF(1, "%s", messages[2]);
+                VOK_PRINTF(1, "%s", messages[ERR_INVALID_OPTIONS]);
                 print_usage(u.type);
             }
         }
@@ -128,7 +132,7 @@ void vok_error(int no, const char* arg, int quit) {
         pending = report;
         print_ending_report(report.c_str());
     }
-    if ((no == 3 || no == 4 || no == 7) && listings[no]) listings[no]();
+    if (has_listing(no) && listings[no]) listings[no]();
     if (quit && quit_hook) quit_hook(no, formatted(fmt, text).c_str());
     if (quit) exit(1);
 }
@@ -148,8 +152,8 @@ const char* get_usage_text(USAGE_TYPE usage_type) {
 
 void print_usage(USAGE_TYPE usage_type) {
     const char* one = get_usage_text(usage_type);
-    if (!(print_level_known() && current_print_level() >= 1)) fputs(messages[2], stderr);
-    if (quit_hook) quit_hook(2, messages[2]);
+    if (!(print_level_known() && current_print_level() >= 1)) fputs(messages[ERR_INVALID_OPTIONS], stderr);
+    if (quit_hook) quit_hook(ERR_INVALID_OPTIONS, messages[ERR_INVALID_OPTIONS]);
     VOK_PRINTF(1, "usage\n");
     if (usage_type == USAGE_ALL) {
         const char* all[] = {create_usage, remove_usage, select_usage,
@@ -158,7 +162,7 @@ void print_usage(USAGE_TYPE usage_type) {
     } else if (one) {
         VOK_PRINTF(1, "%s\n", one);
     } else {
-        vok_error(99, "unknown usage", 1);
+        vok_error(ERR_INTERNAL, "unknown usage", VOK_ERROR_QUIT);
     }
     exit(1);
 }

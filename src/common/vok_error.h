@@ -21,6 +21,49 @@ typedef enum : int {
 // outside the list.
 const char* get_usage_text(USAGE_TYPE usage_type);
 
+// The numbers of the error catalogue, one per message; every report names
+// its number by one of these.
+enum vok_error_number : int {
+    // Falls to the internal message like ERR_INTERNAL; kept for the one step
+    // failure that has always used it.
+    ERR_BAD_STEP = 0,
+    ERR_TARGET_EXISTS = 1,
+    ERR_INVALID_OPTIONS = 2,
+    ERR_NO_ROOTSTRAP = 3,
+    ERR_NO_TOOLCHAIN = 4,
+    ERR_ROOTSTRAP_CONFIG = 5,
+    ERR_TOOLCHAIN_CONFIG = 6,
+    ERR_NO_TARGET = 7,
+    ERR_NO_DEFAULT_TARGET = 8,
+    ERR_EXECUTION_PATH = 9,
+    ERR_PROJECT_PATH = 10,
+    ERR_NOT_CONFIGURED = 11,
+    ERR_NO_PACKAGE = 12,
+    ERR_NO_EXECUTABLE = 13,
+    ERR_INVALID_MODE = 14,
+    ERR_TOOLCHAIN_TYPE = 15,
+    ERR_TARGET_NAME = 16,
+    ERR_TARGET_NOT_CREATED = 17,
+    ERR_NO_PROJECT_NAME = 18,
+    ERR_NOT_IN_PARENT = 19,
+    ERR_CANNOT_OPEN = 20,
+    ERR_PLUGIN_EXECUTION = 21,
+    ERR_NO_DIRECTORY = 22,
+    ERR_NO_FILE = 23,
+    ERR_NO_PLUGIN = 24,
+    WARN_ARGUMENT_DASH = 25,
+    WARN_OPTION_VALUE = 26,
+    WARN_ARGUMENT_NEEDED = 27,
+    WARN_INPUT_TYPE = 28,
+    ERR_NO_ACTION = 29,
+    WARN_ACTION_NAME = 30,
+    ERR_SHARED_TARGET = 31,
+    ERR_INTERNAL = 99
+};
+
+// The quit argument of vok_error.
+enum vok_error_end : int { VOK_ERROR_RETURN = 0, VOK_ERROR_QUIT = 1 };
+
 // Prints the message of `no` with `arg` at print level 1 (plus the id list
 // for 3, 4 and 7), then ends the process with status 1 when quit is non-zero.
 // Number 2 never returns: it prints the usage of the command named by arg.

@@ -7,17 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Checked in every build type: a null list here is the caller's bug and must
-// not go on to crash somewhere else.
-#define REQUIRE_LIST(cond)                                                                 \
-    do {                                                                                   \
-        if (!(cond)) {                                                                     \
-            fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", __FILE__, __LINE__,     \
-                    __func__, #cond);                                                      \
-            abort();                                                                       \
-        }                                                                                  \
-    } while (0)
-
 // Null texts equal each other and nothing else.
 static int same_text(const char* a, const char* b) {
     if (!a || !b) return a == b;
@@ -32,7 +21,7 @@ string_list* create_string_list(const char* str) {
 }
 
 string_list* append_string_to_list(string_list* old_list, const char* str) {
-    REQUIRE_LIST(old_list != NULL);
+    if (!old_list) VOK_BUG("old_list != NULL");
     return list_append(old_list, create_string_list(str));
 }
 
@@ -46,7 +35,7 @@ void remove_string_list(string_list* old_list) {
 }
 
 string_list* append_string_list_to_list(string_list* old_list, string_list* new_list) {
-    REQUIRE_LIST(old_list != NULL);
+    if (!old_list) VOK_BUG("old_list != NULL");
     for (string* add = new_list; add; add = add->next) {
         string* last = old_list;
         int found = 0;

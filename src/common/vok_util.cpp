@@ -66,7 +66,7 @@ void make_directory(char* path) {
         // A cut path would create some other folder than the one asked for.
         char msg[PATH_BUF + 32];
         snprintf(msg, sizeof msg, "Cannot create directory: %.*s", (int)(sizeof local - 1), path);
-        vok_error(99, msg, 1);
+        vok_error(ERR_INTERNAL, msg, VOK_ERROR_QUIT);
         return;
     }
     copy_cut(local, sizeof local, path);
@@ -98,7 +98,7 @@ void make_directory(char* path) {
         if (!does_file_exist(partial) && plat_mkdir(partial) != 0 && !is_directory(partial)) {
             char msg[PATH_BUF + 32];
             snprintf(msg, sizeof msg, "Cannot create directory: %s", shown_path(partial).c_str());
-            vok_error(99, msg, 1);
+            vok_error(ERR_INTERNAL, msg, VOK_ERROR_QUIT);
             return;
         }
         p = end;

@@ -135,7 +135,7 @@ int read_config_file(const char* path) {
     FILE* f = plat_open_for_reading(path, &why, VOK_FILE_READ_MAX);
     if (!f) {
         std::string msg = "can't open config file : " + shown_path(path) + " (" + why + ")";
-        vok_error(99, msg.c_str(), 1);
+        vok_error(ERR_INTERNAL, msg.c_str(), VOK_ERROR_QUIT);
         return 0;
     }
     initialize_config();
@@ -204,7 +204,7 @@ int write_config_file(const char* path) {
     std::string why;
     if (plat_replace_file(path, content.data(), content.size(), PLAT_WRITE_TEXT, &why) != 0) {
         std::string msg = "can't write config file path : " + shown_path(path) + " (" + why + ")" + user_state_hint();
-        vok_error(99, msg.c_str(), 1);
+        vok_error(ERR_INTERNAL, msg.c_str(), VOK_ERROR_QUIT);
     }
     return 0;
 }

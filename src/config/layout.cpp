@@ -41,7 +41,7 @@ static char* format_path(char* buf, const char* fmt, const char* a, const char* 
         char msg[VOK_PATH_SIZE + 32];
         snprintf(msg, sizeof msg, "path too long : %s", shown_path(buf).c_str());
         buf[0] = '\0';
-        vok_error(99, msg, 1);
+        vok_error(ERR_INTERNAL, msg, VOK_ERROR_QUIT);
     }
     return buf;
 }
@@ -143,7 +143,7 @@ void set_install_base_dir_from_execute_path(void) {
 char* get_msys_base_dir(void) {
     if (plat_msys_base_dir(get_install_dir(), vok_msys_base_dir, sizeof vok_msys_base_dir) != 0) {
         vok_msys_base_dir[0] = '\0';
-        vok_error(99, "path too long : msys base dir", 1);
+        vok_error(ERR_INTERNAL, "path too long : msys base dir", VOK_ERROR_QUIT);
     }
     return vok_msys_base_dir;
 }

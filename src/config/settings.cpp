@@ -41,7 +41,7 @@ static const char* const settings_keys[] = {KEY_DEFAULT_TARGET, KEY_PRINT_LEVEL}
 static plat_lock* lock_settings_or_quit(void) {
     std::string why;
     plat_lock* lock = lock_settings_file(&why);
-    if (!lock) vok_error(99, why.c_str(), 1);
+    if (!lock) vok_error(ERR_INTERNAL, why.c_str(), VOK_ERROR_QUIT);
     return lock;
 }
 
@@ -100,7 +100,7 @@ int read_vok_config(void) {
     if (target)
         copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, trim(target));
     else
-        vok_error(99, "can't read vok config default target", 0);
+        vok_error(ERR_INTERNAL, "can't read vok config default target", VOK_ERROR_RETURN);
     char* level = get_key_value_string(KEY_PRINT_LEVEL);
     vok_cfg.print_level = 1;
     if (level) {
@@ -145,7 +145,7 @@ static void store_default_target_locked(const char* target_id, const char* want)
         // Never report a default that was not stored whole.
         if (set_key_value_string(KEY_DEFAULT_TARGET, target_id) != 0) {
             std::string msg = std::string("can't store the default target \"") + target_id + "\" in " + path;
-            vok_error(99, msg.c_str(), 1);
+            vok_error(ERR_INTERNAL, msg.c_str(), VOK_ERROR_QUIT);
         }
         write_config_file(path);
     }

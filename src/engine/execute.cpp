@@ -169,7 +169,7 @@ void append_variable(command_line* cmd, execute_input* input, execute_env* env) 
             }
         }
     }
-    vok_error(27, input->value ? input->value : "(null)", 0);
+    vok_error(WARN_ARGUMENT_NEEDED, input->value ? input->value : "(null)", VOK_ERROR_RETURN);
 }
 
 // The start of a batch step's command line: the command processor by its
@@ -229,7 +229,7 @@ std::string start_of_command(execute* ex, const std::string& binary, std::string
         std::string program = std::string(get_msys_base_dir()) + ex->script_name;
         return plat_quote_program(program) + " \"" + *script_path + "\"";
     }
-    vok_error(0, "execute tag is wrong.\n", 1);
+    vok_error(ERR_BAD_STEP, "execute tag is wrong.\n", VOK_ERROR_QUIT);
     return std::string();
 }
 
@@ -244,7 +244,7 @@ void append_inputs(command_line* cmd, execute_input* input_list, execute_env* en
         } else if (std::strcmp(type, "string") == 0) {
             append_word(cmd, step_word(cmd, in->value ? in->value : ""));
         } else {
-            vok_error(28, in->type ? in->type : "(null)", 0);
+            vok_error(WARN_INPUT_TYPE, in->type ? in->type : "(null)", VOK_ERROR_RETURN);
         }
     }
 }
@@ -465,12 +465,12 @@ execute_env* parse_execute_env(string_list* arguments) {
     for (string_list* a = arguments; a; a = a->next) {
         const char* arg = a->str ? a->str : "";
         if (arg[0] != '-') {
-            vok_error(25, arg, 0);
+            vok_error(WARN_ARGUMENT_DASH, arg, VOK_ERROR_RETURN);
             break;
         }
         const char* eq = std::strchr(arg, '=');
         if (!eq) {
-            vok_error(26, arg, 0);
+            vok_error(WARN_OPTION_VALUE, arg, VOK_ERROR_RETURN);
             break;
         }
         std::string key(arg + 1, static_cast<size_t>(eq - arg - 1));
@@ -507,7 +507,7 @@ char* write_script(const char* program, const char* script) {
         if (made != -1) break;
     }
     std::string msg = std::string("can't open script file path : ") + shown_path(path) + " (" + why + ")";
-    vok_error(99, msg.c_str(), 1);
+    vok_error(ERR_INTERNAL, msg.c_str(), VOK_ERROR_QUIT);
     return NULL;
 }
 

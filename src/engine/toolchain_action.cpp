@@ -15,7 +15,7 @@
 toolchain_action* create_toolchain_action(const char* name, const char* predefined,
                                           const char* description) {
     if (!name) {
-        vok_error(30, NULL, 0);
+        vok_error(WARN_ACTION_NAME, NULL, VOK_ERROR_RETURN);
         return NULL;
     }
     toolchain_action* a = static_cast<toolchain_action*>(must_alloc(sizeof(toolchain_action)));

@@ -51,7 +51,7 @@ int open_plugin_folder(const char* plugin_dir, plugin_folder* folder) {
     if (opened == PLAT_DIR_MISSING) return PLAT_DIR_MISSING;
     if (opened != 0 || plat_dir_entries(folder->dir, &entries) != 0) {
         std::string msg = std::string("Cannot read the plugins folder ") + plugin_dir;
-        vok_error(99, msg.c_str(), 1);
+        vok_error(ERR_INTERNAL, msg.c_str(), VOK_ERROR_QUIT);
         return -1;
     }
     for (const plat_dir_entry& e : entries) {
