@@ -16,6 +16,7 @@
 
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
+#include "catalogue/target_action.h"
 #include "catalogue/toolchain.h"
 #include "config/layout.h"
 #include "registry/plugin.h"

@@ -18,7 +18,7 @@
 #include "common/output.h"
 #include "common/vok_error.h"
 #include "config/layout.h"
-#include "engine/execute.h"
+#include "engine/execute_run.h"
 #include "platform/platform.h"
 #include "registry/parse_memory.h"
 #include "registry/plugin.h"

@@ -1,59 +1,63 @@
-// The action entry points by target: find the target's toolchain, publish
-// the ids for variable expansion while the action runs.
+// Target records and reading one from a "targetDefinition" descriptor.
+#include <stdlib.h>
+
+#include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
-
-#include <cstdlib>
-
 #include "catalogue/toolchain.h"
-#include "config/expansion.h"
+#include "common/vok_util.h"
+#include "registry/plugin.h"
 
-int is_target_predefined_action_available(const char* target_id, const char* action_name) {
-    char* toolchain_id = get_toolchain_id(target_id);
-    if (!toolchain_id) return 0;
-    int available = is_toolchain_action_available(toolchain_id, action_name, 1) ? 1 : 0;
-    std::free(toolchain_id);
-    return available;
+target* create_target(const char* id, const char* name, const char* rootstrap_id,
+                      const char* toolchain_id) {
+    target* t = static_cast<target*>(must_alloc(sizeof(target)));
+    t->id = copy_or_null(id);
+    t->name = copy_or_null(name ? name : id);
+    t->rootstrap_id = copy_or_null(rootstrap_id);
+    t->toolchain_id = copy_or_null(toolchain_id);
+    return t;
 }
 
-int is_target_action_available(const char* target_id, const char* action_cmd) {
-    char* toolchain_id = get_toolchain_id(target_id);
-    if (!toolchain_id) return 0;
-    int available = (is_toolchain_action_available(toolchain_id, action_cmd, 1) ||
-                     is_toolchain_action_available(toolchain_id, action_cmd, 0))
-                        ? 1
-                        : 0;
-    std::free(toolchain_id);
-    return available;
+target* append_target(target* list, target* src) {
+    return list_append(list, src);
 }
 
-int execute_target_action(const char* target_id, const char* action_cmd, string_list* arguments) {
-    char* toolchain_id = get_toolchain_id(target_id);
-    char* rootstrap_id = get_rootstrap_id(target_id);
-    int result = -1;
-    if (toolchain_id && rootstrap_id && is_target_action_available(target_id, action_cmd)) {
-        set_target_id(const_cast<char*>(target_id));
-        set_toolchain_id(toolchain_id);
-        set_rootstrap_id(rootstrap_id);
-        result = execute_toolchain_action(toolchain_id, action_cmd, arguments);
-        free_toolchain_id();
-        free_rootstrap_id();
-        free_target_id();
+void remove_target(target* list) {
+    while (list) {
+        target* next = list->next;
+        free(list->id);
+        free(list->name);
+        free(list->rootstrap_id);
+        free(list->toolchain_id);
+        free(list);
+        list = next;
     }
-    std::free(toolchain_id);
-    std::free(rootstrap_id);
-    return result;
 }
 
-void print_target_action_variables(const char* target_id, const char* action_name) {
-    char* toolchain_id = get_toolchain_id(target_id);
-    if (!toolchain_id) return;
-    print_toolchain_action_variable_list(toolchain_id, action_name);
-    std::free(toolchain_id);
+target* read_target_from_plugin(plugin* p) {
+    plugin_tag* tag = get_plugin_tag(p, "target");
+    if (!tag) return NULL;
+    char* id = get_plugin_tag_attribute(tag, "id");
+    char* name = get_plugin_tag_attribute(tag, "name");
+    char* rootstrap_id = get_plugin_tag_attribute(tag, "rootstrapId");
+    char* toolchain_id = get_plugin_tag_attribute(tag, "toolchainId");
+    target* t = NULL;
+    if (id && name && toolchain_id && rootstrap_id) t = create_target(id, name, rootstrap_id, toolchain_id);
+    free(id);
+    free(name);
+    free(rootstrap_id);
+    free(toolchain_id);
+    return t;
 }
 
-void print_target_action_list(const char* target_id) {
-    char* toolchain_id = get_toolchain_id(target_id);
-    if (!toolchain_id) return;
-    print_toolchain_action_list(toolchain_id);
-    std::free(toolchain_id);
+int is_target_loadable(const target* t) {
+    return t && is_toolchain_available(t->toolchain_id) && is_rootstrap_available(t->rootstrap_id);
+}
+
+target* load_target_from_plugin(plugin* p) {
+    target* t = read_target_from_plugin(p);
+    if (t && !is_target_loadable(t)) {
+        remove_target(t);
+        t = NULL;
+    }
+    return t;
 }

@@ -9,6 +9,7 @@
 
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
+#include "catalogue/target_file.h"
 #include "catalogue/toolchain.h"
 #include "cli/console.h"
 #include "common/text.h"

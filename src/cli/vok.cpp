@@ -10,6 +10,9 @@
 
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
+#include "catalogue/target_action.h"
+#include "catalogue/target_file.h"
+#include "catalogue/target_name.h"
 #include "catalogue/toolchain.h"
 #include "cli/catalogue_json.h"
 #include "cli/completion.h"
@@ -22,7 +25,7 @@
 #include "config/config_common.h"
 #include "config/layout.h"
 #include "config/settings.h"
-#include "engine/execute.h"
+#include "engine/execute_run.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 

@@ -11,6 +11,7 @@
 #include "catalogue/catalogue_load.h"
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
+#include "catalogue/target_action.h"
 #include "catalogue/toolchain.h"
 #include "cli/catalogue_json.h"
 #include "cli/combinations.h"
@@ -30,7 +31,7 @@
 #include "common/vok_util.h"
 #include "config/layout.h"
 #include "config/settings.h"
-#include "engine/execute.h"
+#include "engine/execute_run.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 

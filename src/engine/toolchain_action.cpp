@@ -8,7 +8,8 @@
 #include "common/output.h"
 #include "common/text.h"
 #include "common/vok_error.h"
-#include "engine/execute.h"
+#include "engine/execute_env.h"
+#include "engine/execute_run.h"
 
 // ---- actions ----
 

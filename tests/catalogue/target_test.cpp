@@ -1,6 +1,8 @@
 // The target catalogue: loading, queries, listings, and writing new targets.
 #include <algorithm>
 
+#include "catalogue/target_file.h"
+#include "catalogue/target_name.h"
 #include "catalogue_fixture.h"
 
 using vt::printed;

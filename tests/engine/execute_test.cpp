@@ -1,6 +1,10 @@
 // The action engine: real actions of a fixture toolchain, run over helper
 // programs that record the words they receive.
 #include "engine/execute.h"
+#include "engine/execute_command.h"
+#include "engine/execute_env.h"
+#include "engine/execute_run.h"
+#include "engine/execute_script.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,7 @@
 
 #include "catalogue/rootstrap.h"
 #include "catalogue/target.h"
+#include "catalogue/target_action.h"
 #include "catalogue/toolchain.h"
 #include "common/vok_types.h"
 #include "config/expansion.h"

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "common/vok_types.h"
-#include "engine/execute.h"
+#include "engine/execute_command.h"
+#include "engine/execute_env.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 

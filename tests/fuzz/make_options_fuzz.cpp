@@ -8,7 +8,8 @@
 
 #include "cli/command.h"
 #include "cli/make_options.h"
-#include "engine/execute.h"
+#include "engine/execute_command.h"
+#include "engine/execute_env.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 
