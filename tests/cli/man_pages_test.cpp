@@ -1,5 +1,6 @@
 // The installed manual pages: their footers name the version and the date,
-// vok(1) names the variables that vok action reads, and groff finds nothing
+// vok(1) names the variables that vok action reads, both point at the guides
+// and the schema installed beside them, and groff finds nothing
 // to warn about.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,17 @@ TEST(ManPages, InstalledWithVersionDateAndTheVariablesOfAction) {
             EXPECT_EQ(r.out, "") << page;
         }
     }
+    // The pages point at the guides and the schema, which are installed beside them.
+    for (const std::string page : {"vok_make", "vok"}) {
+        const std::string text = vt::read_file(prefix + "/share/man/man1/" + page + ".1");
+        EXPECT_EQ(text.find("README"), std::string::npos) << page;
+        EXPECT_NE(text.find("/usr/share/doc/zavri\\-sdk/user\\-guide.md"), std::string::npos) << page;
+        EXPECT_NE(text.find("/usr/share/doc/zavri\\-sdk/vok.schema.json"), std::string::npos) << page;
+    }
+    for (const std::string doc : {"doc/user-guide.md", "doc/sdk-guide.md", "doc/install.md", "schema/vok.schema.json"})
+        EXPECT_EQ(vt::read_file(prefix + "/share/doc/zavri-sdk/" + doc.substr(doc.find('/') + 1)),
+                  vt::read_file(std::string(VOK_SOURCE_DIR) + "/" + doc))
+            << doc;
     const std::string vok = vt::read_file(prefix + "/share/man/man1/vok.1");
     const std::string env = vok.substr(vok.find(".SH ENVIRONMENT"));
     for (const char* var : {"HOME", "XDG_DATA_HOME", "PATH", "VOK_COMPILER_LAUNCHER", "VOK_PRINT_LEVEL",

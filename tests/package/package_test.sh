@@ -93,6 +93,10 @@ dpkg_locked -i "$deb" >/dev/null
 for page in vok_make vok; do
   text=$(MANWIDTH=80 man "$page" 2>/dev/null) || fail "man $page failed"
   grep -q '^EXIT STATUS' <<<"$text" || fail "man $page shows no page"
+  grep -q /usr/share/doc/zavri-sdk/user-guide.md <<<"$text" || fail "man $page does not point to the user guide"
+done
+for f in doc/user-guide.md doc/sdk-guide.md doc/install.md schema/vok.schema.json; do
+  cmp -s "/usr/share/doc/$name/${f#*/}" "$src/$f" || fail "the package lacks /usr/share/doc/$name/${f#*/}"
 done
 # Root may write the installation: its settings and targets stay there.
 "${as_root[@]}" /usr/bin/vok create -root zavri-1.0-host.core -tool gcc-12-host.app shared-host
