@@ -67,19 +67,19 @@ char* tag_checker(const char* tag) {
     for (;;) {
         size_t hash = ret.find('#', points);
         if (hash == std::string::npos) break;
-        size_t pointe = ret.find('}', hash + 1);
-        if (hash + 1 >= ret.size() || ret[hash + 1] != '{' || pointe == std::string::npos) {
+        size_t brace = ret.find('}', hash + 1);
+        if (hash + 1 >= ret.size() || ret[hash + 1] != '{' || brace == std::string::npos) {
             points = hash + 1;
             continue;
         }
         int made = 0;
-        char* value = variable_value(ret.substr(hash + 2, pointe - hash - 2), &made);
+        char* value = variable_value(ret.substr(hash + 2, brace - hash - 2), &made);
         if (!value || !*value) {
             if (made) free(value);
-            points = pointe;
+            points = brace;
             continue;
         }
-        std::string next = ret.substr(0, hash) + value + ret.substr(pointe + 1);
+        std::string next = ret.substr(0, hash) + value + ret.substr(brace + 1);
         if (made) free(value);
         // Past these limits the rest stays as written.
         if (next.size() > VOK_CMD_SIZE - 1 || ++substitutions > TAG_MAX_SUBSTITUTIONS) break;

@@ -283,7 +283,7 @@ char* get_default_sdk_data_path(void) {
     return sdk_data_path;
 }
 
-char* dirname(char* name) {
+char* vok_dirname(char* name) {
     char* copy = copy_text(name);
     char* slash = strrchr(copy, '/');
     char* back = strrchr(copy, '\\');

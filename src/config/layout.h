@@ -1,7 +1,7 @@
 // Installation layout: the installation folder found from the running
 // executable, the folders and files below it, and the SDK folders above it.
 // Ownership: the installation folder and the folder queries are module
-// buffers, valid until the same query runs again and never freed; dirname
+// buffers, valid until the same query runs again and never freed; vok_dirname
 // hands out a fresh copy.
 #ifndef CONFIG_LAYOUT_H
 #define CONFIG_LAYOUT_H
@@ -91,6 +91,6 @@ void get_old_sdk_data_path(char* path);  // path: caller's 1025-byte buffer
 
 // Fresh copy the caller frees: name up to its last separator; NULL when the
 // name has no separator.
-char* dirname(char* name);
+char* vok_dirname(char* name);
 
 #endif

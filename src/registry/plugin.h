@@ -95,7 +95,7 @@ plugin* load_plugin_file(plugin_folder* folder, plugin_file* file);
 void register_plugin_entry(const char* path, const char* point);
 // Frees the record's document; search_tag reads the file again if asked.
 void release_plugin_doc(plugin* p);
-plugin_list* get_plugin_list(const char* extention_pid);
+plugin_list* get_plugin_list(const char* extension_pid);
 void remove_plugin_list(plugin_list* list);
 // Value of find_attr on the first tag_name element (optionally the first whose
 // attr equals attr_val) of the registered descriptor <plugin folder>/<plugin_id>.xml,

@@ -134,12 +134,12 @@ void initialize_user_plugins(char* plugin_dir) {
     load_plugin_folder(plugin_dir);
 }
 
-plugin_list* get_plugin_list(const char* extention_pid) {
-    if (!extention_pid) return NULL;
+plugin_list* get_plugin_list(const char* extension_pid) {
+    if (!extension_pid) return NULL;
     plugin_list* head = NULL;
     plugin_list* tail = NULL;
     for (plugin* p = plugins; p; p = p->next) {
-        if (!p->extension_id || strcmp(p->extension_id, extention_pid) != 0) continue;
+        if (!p->extension_id || strcmp(p->extension_id, extension_pid) != 0) continue;
         plugin_list* copy = static_cast<plugin_list*>(must_alloc(sizeof(plugin_list)));
         *copy = *p;
         copy->next = NULL;

@@ -159,7 +159,7 @@ TEST(Ids, Dirname) {
     for (const auto& c : cases) {
         char n[32];
         snprintf(n, sizeof n, "%s", c.name);
-        EXPECT_EQ(vt::take_text(dirname(n)), c.want) << c.name;
+        EXPECT_EQ(vt::take_text(vok_dirname(n)), c.want) << c.name;
     }
 }
 
