@@ -29,7 +29,6 @@ bool equal_present(const char* value, const char* wanted) {
 
 bool target_creation = true;
 bool chosen_target_new = false;
-std::string chosen_rootstrap_id, chosen_toolchain_id;
 
 // Composes the target id of a chosen pair, creating the target when missing.
 char* finish_target(const char* root_id, const char* toolchain_id) {
@@ -41,8 +40,6 @@ char* finish_target(const char* root_id, const char* toolchain_id) {
     }
     char target_id[CLI_TARGET_ID_MAX + 1];
     snprintf(target_id, sizeof target_id, "%s_%s", root_id, toolchain_id);
-    chosen_rootstrap_id = root_id;
-    chosen_toolchain_id = toolchain_id;
     chosen_target_new = !is_target_available(target_id);
     if (chosen_target_new && !target_creation) {
         if (stage_new_target(target_id, root_id, toolchain_id) != 0) {
@@ -134,8 +131,6 @@ char* get_target_by_root_id(char* root_id, char* arch, char* tool_name, char* ty
 void set_target_creation(int on) { target_creation = on != 0; }
 
 int is_chosen_target_new(void) { return chosen_target_new ? 1 : 0; }
-const char* get_chosen_rootstrap_id(void) { return chosen_rootstrap_id.c_str(); }
-const char* get_chosen_toolchain_id(void) { return chosen_toolchain_id.c_str(); }
 
 string_list* get_toolchain_configurations(const char* toolchain_id) {
     char* value = get_toolchain_property_value(toolchain_id, CLI_CONFIGURATIONS_KEY);

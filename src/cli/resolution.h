@@ -38,10 +38,8 @@ void warn_other_architecture(const char* root_id, const char* toolchain_id);
 // (stage_new_target): it is in the catalogues of this run and nothing is
 // written (a dry run). On at the start.
 void set_target_creation(int on);
-// The pair the last successful get_target or get_target_by_root_id chose
-// (module buffers; "" before one), and whether its target was missing.
-const char* get_chosen_rootstrap_id(void);
-const char* get_chosen_toolchain_id(void);
+// Whether the target of the pair the last successful get_target or
+// get_target_by_root_id chose was missing.
 int is_chosen_target_new(void);
 
 #endif

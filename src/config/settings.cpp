@@ -151,9 +151,9 @@ static void store_default_target_locked(const char* target_id, const char* want)
     }
 }
 
-static void store_default_target(const char* target_id, const char* want) {
+static void store_default_target(const char* target_id) {
     plat_lock* lock = lock_settings_or_quit();
-    store_default_target_locked(target_id, want);
+    store_default_target_locked(target_id, NULL);
     plat_unlock_file(lock);
 }
 
@@ -188,15 +188,7 @@ int set_default_target(const char* target_id) {
     // stands comes before it is rewritten.
     read_vok_config();
     copy_cut(vok_cfg.default_target, sizeof vok_cfg.default_target, target_id ? target_id : "");
-    store_default_target(vok_cfg.default_target, NULL);
-    return 0;
-}
-
-int unset_default_target(const char* target_id) {
-    if (!target_id || !*target_id) return 0;
-    read_vok_config();
-    if (strcmp(vok_cfg.default_target, target_id) == 0) vok_cfg.default_target[0] = '\0';
-    store_default_target("", target_id);
+    store_default_target(vok_cfg.default_target);
     return 0;
 }
 

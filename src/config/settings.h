@@ -22,9 +22,6 @@ void unload_vok_config(void);
 // Rewrites of the settings file run under its lock and read it anew inside,
 // so that keys another process wrote meanwhile are kept.
 int set_default_target(const char* target_id);
-// Clears the default target when it is target_id, as the settings file
-// holds it now (the in-memory default too). 0.
-int unset_default_target(const char* target_id);
 // A target's removal racing its selection (vok remove X and vok select X at
 // once) must not leave the default naming a removed target: both take the
 // settings lock around the whole step. set_default_target_checked stores the

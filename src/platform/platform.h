@@ -44,8 +44,6 @@ int plat_chdir(const char* path);
 // Names of the entries of a folder ("." and ".." left out), in the order the
 // OS gives them. Returns 0, or -1 when the folder cannot be listed.
 int plat_list_dir(const char* path, std::vector<std::string>* names);
-// fopen of a UTF-8 path.
-FILE* plat_fopen(const char* path, const char* mode);
 // Opens a regular file for reading as text, never waiting: a FIFO, a device
 // or a folder is refused, and so is a file larger than max_size bytes. NULL
 // with *why (when not NULL) telling the reason.

@@ -76,8 +76,6 @@ int plat_list_dir(const char* path, std::vector<std::string>* names) {
     return 0;
 }
 
-FILE* plat_fopen(const char* path, const char* mode) { return path && mode ? fopen(path, mode) : NULL; }
-
 FILE* plat_open_for_reading(const char* path, std::string* why, size_t max_size) {
     // Without O_NONBLOCK opening a FIFO waits for a writer, possibly for ever.
     int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;

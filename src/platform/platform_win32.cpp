@@ -204,12 +204,6 @@ int plat_list_dir(const char* path, std::vector<std::string>* names) {
     return 0;
 }
 
-FILE* plat_fopen(const char* path, const char* mode) {
-    std::wstring w, wmode;
-    if (!wide_path(path, &w) || !to_wide(mode, &wmode)) return NULL;
-    return _wfopen(w.c_str(), wmode.c_str());
-}
-
 static std::string error_text(DWORD code);
 
 FILE* plat_open_for_reading(const char* path, std::string* why, size_t max_size) {

@@ -67,7 +67,8 @@ plugin* create_plugin(const char* file_name) {
     return create_plugin_from_text(file_name, text);
 }
 
-int reload_plugin_doc(plugin* p) {
+// Parses the record's file again for a released document: 0, or -1.
+static int reload_plugin_doc(plugin* p) {
     if (!p || !p->id) return -1;
     if (p->doc) return 0;
     std::string text;

@@ -73,16 +73,13 @@ struct plugin_folder {
 // Descriptors load in the byte order of their file names, so that the first of
 // equally matching records is the same on every machine.
 void initialize_plugins(char* plugin_dir);
-// Adds the descriptors of a second folder, loaded after the first: the user's
-// own plugins of a shared installation (NULL: none). Kept by reference too.
-void initialize_user_plugins(char* plugin_dir);
 // Opens plugin_dir and lists its descriptor files: 0, or PLAT_DIR_MISSING
 // when there is no such folder (nothing to load). A folder that exists but
 // cannot be listed is error 99 naming it, which ends the process: loading
 // nothing would look like an empty installation.
 int open_plugin_folder(const char* plugin_dir, plugin_folder* folder);
-// Remembers the folders as initialize_plugins and initialize_user_plugins do,
-// loading nothing (user_dir may be NULL).
+// Remembers the folders, the second being the user's own plugins of a shared
+// installation (NULL: none), loading nothing; kept by reference.
 void set_plugin_registry_dirs(char* plugin_dir, char* user_dir);
 // Reads one file of the folder (one status query first only when the listing
 // did not tell its kind) and registers it: the registry's record, or NULL when
@@ -118,8 +115,6 @@ plugin* create_plugin_from_doc(const char* file_name, plugin_doc* parsed);
 // The same from the file's bytes, already read: NULL when they do not parse
 // or name no point, and then *why (when given) says which of the two.
 plugin* create_plugin_from_text(const char* file_name, const std::string& text, const char** why = NULL);
-// Parses the record's file again for a released document: 0, or -1.
-int reload_plugin_doc(plugin* p);
 // The record's document, read again when it was released; NULL when none.
 plugin_doc* get_plugin_doc(plugin* p);
 // How many messages the XML library has printed while parsing descriptors so

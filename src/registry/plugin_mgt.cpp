@@ -129,11 +129,6 @@ void initialize_plugins(char* plugin_dir) {
     load_plugin_folder(plugin_dir);
 }
 
-void initialize_user_plugins(char* plugin_dir) {
-    user_plugin_dir = plugin_dir;
-    load_plugin_folder(plugin_dir);
-}
-
 plugin_list* get_plugin_list(const char* extension_pid) {
     if (!extension_pid) return NULL;
     plugin_list* head = NULL;

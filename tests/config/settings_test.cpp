@@ -109,10 +109,12 @@ TEST(Settings, RewritesKeepWhatOthersWroteMeanwhile) {
     EXPECT_EQ(set_default_target(b), 0);
     EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=b" + eol + "VOK_PRINT_LEVEL=2" + eol + "OTHER=x" + eol);
     // Clearing happens only when the file still names that target.
-    EXPECT_EQ(unset_default_target("a"), 0);
+    auto removed = [](const char*, std::string*) { return 0; };
+    std::string why;
+    EXPECT_EQ(remove_and_unset_default_target("a", removed, &why), 0);
     EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=b" + eol + "VOK_PRINT_LEVEL=2" + eol + "OTHER=x" + eol);
     EXPECT_STREQ(get_default_target(), "b");
-    EXPECT_EQ(unset_default_target("b"), 0);
+    EXPECT_EQ(remove_and_unset_default_target("b", removed, &why), 0);
     EXPECT_EQ(vt::read_file(inst.cfg()), "VOK_DEFAULT_TARGET=" + eol + "VOK_PRINT_LEVEL=2" + eol + "OTHER=x" + eol);
     EXPECT_STREQ(get_default_target(), "");
     EXPECT_FALSE(vt::exists(inst.cfg() + ".tmp"));
