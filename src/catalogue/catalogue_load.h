@@ -25,10 +25,9 @@
 
 #include <string>
 
-// Both folders are kept by reference, as initialize_plugins and
-// initialize_user_plugins keep them; user_plugin_dir (the user's own
-// descriptors of a shared installation, loaded after the installation's) may
-// be NULL.
+// Both folders are kept by reference, as the registry keeps them;
+// user_plugin_dir (the user's own descriptors of a shared installation,
+// loaded after the installation's) may be NULL.
 void initialize_catalogues(char* plugin_dir, char* user_plugin_dir);
 void finalize_catalogues(void);
 
