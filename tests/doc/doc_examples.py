@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the examples of a documentation page and checks their output.
+"""Runs the examples of the documentation's pages and checks their output.
 
 Every code block of a page carries a marker on the line before it (an HTML
 comment, which a forge does not render):
@@ -29,6 +29,9 @@ before (a new bash, from FOLDER). `needs` names programs, or `rootstraps`
 reported and not run (failed for the rootstraps under
 VOK_REQUIRE_THIRD_PARTY, as in the end-to-end tests); `sdk-root` names the
 SDK root as the page writes it (an installed package's), to stand for <SDK>.
+
+The links between the pages are checked too: each leads to a file, and to a
+heading of it when it names one; README.md links every page of doc/.
 
 Usage: doc_examples.py SOURCE_DIR BUILD_DIR WORK_DIR [PAGE...]
 (the pages default to README.md, doc/*.md and bench/README.md)
@@ -273,6 +276,49 @@ class Runner:
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)
 
 
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def anchor(heading):
+    """The anchor a forge gives a heading: lower case, without punctuation,
+    blanks as hyphens."""
+    text = re.sub(r"[^\w\- ]", "", heading.strip().lower())
+    return text.replace(" ", "-")
+
+
+def anchors(text):
+    return {anchor(l.lstrip("#")) for l in text.split("\n") if re.match(r"^#{1,6} ", l)}
+
+
+def link_faults(source, pages):
+    """Links between the pages that lead nowhere (a file that is missing, a
+    heading that is not there), and pages of doc/ that README.md does not
+    link."""
+    faults, texts = [], {}
+    for page in pages:
+        with open(os.path.join(source, page), encoding="utf-8") as f:
+            texts[page] = f.read()
+    for page, text in texts.items():
+        for n, line in enumerate(text.split("\n"), 1):
+            for target in LINK.findall(line):
+                if re.match(r"^[a-z]+:", target):
+                    continue  # a web address
+                path, _, frag = target.partition("#")
+                dest = os.path.normpath(os.path.join(os.path.dirname(page), path)) if path else page
+                full = os.path.join(source, dest)
+                if not os.path.exists(full):
+                    faults.append("%s:%d: the link %s leads to no file" % (page, n, target))
+                elif frag and dest.endswith(".md"):
+                    with open(full, encoding="utf-8") as f:
+                        if frag not in anchors(f.read()):
+                            faults.append("%s:%d: the link %s leads to no heading" % (page, n, target))
+    linked = {os.path.normpath(t.partition("#")[0]) for t in LINK.findall(texts.get("README.md", ""))}
+    for page in pages:
+        if page.startswith("doc/") and page not in linked:
+            faults.append("README.md links no %s" % page)
+    return faults
+
+
 ROOTSTRAP_IDS = ("zavri-1.0-device.core", "zavri-1.0-device64.core")
 
 
@@ -320,7 +366,7 @@ def main(argv):
         print("SKIP: the transcripts are of an x86_64 host")
         return 77
     runner = None
-    failures, passed, not_run = [], 0, 0
+    failures, passed, not_run = link_faults(source, pages), 0, 0
     for page in pages:
         with open(os.path.join(source, page), encoding="utf-8") as f:
             blocks = code_blocks(page, f.read())

@@ -3,6 +3,7 @@
 and how expected output matches."""
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -90,6 +91,30 @@ class Markers(unittest.TestCase):
         places = {"<SDK>": "/t/my sdk", "<workspace>": "/t/my sdk/workspace"}
         self.assertEqual(d.substitute("ls <SDK>/x /opt/s/y", places, "/opt/s"),
                          "ls '/t/my sdk'/x '/t/my sdk'/y")
+
+    def test_anchors(self):
+        for heading, want in [("## `vok_make` command line", "vok_make-command-line"),
+                              ("### The action's contract", "the-actions-contract"),
+                              ("## Beyond one machine: ccache and distcc", "beyond-one-machine-ccache-and-distcc")]:
+            self.assertEqual(d.anchors(heading + "\n"), {want})
+
+    def test_links_lead_somewhere_and_the_readme_links_every_page(self):
+        pages = {
+            "README.md": "[a](doc/a.md), [b](doc/b.md#there), [c](doc/a.md#nowhere), [w](https://x.example/y)\n",
+            "doc/a.md": "# A\nSee [b](b.md#there), [missing](c.md) and [self](#a).\n",
+            "doc/b.md": "## There\n",
+            "doc/orphan.md": "# Orphan\n",
+        }
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "doc"))
+            for page, text in pages.items():
+                with open(os.path.join(root, page), "w", encoding="utf-8") as f:
+                    f.write(text)
+            self.assertEqual(d.link_faults(root, sorted(pages)), [
+                "README.md:1: the link doc/a.md#nowhere leads to no heading",
+                "doc/a.md:2: the link c.md leads to no file",
+                "README.md links no doc/orphan.md",
+            ])
 
 
 if __name__ == "__main__":
