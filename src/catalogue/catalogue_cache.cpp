@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -253,11 +254,26 @@ struct record_place {
     uint32_t id;  // the text number of its id
     void* made;   // once made (then the catalogue's)
 };
+// A plugin folder as the cache holds it: its path and its files' names
+// (in the bytes), in byte order.
+struct kept_folder {
+    std::string path;
+    std::vector<std::string_view> names;
+};
+// A registered descriptor: its folder and file (indexes), and the text
+// number of its point; in the order of both indexes.
+struct kept_entry {
+    uint32_t folder;
+    uint32_t file;
+    uint32_t point;
+};
 struct kept_cache {
     std::string data;
     text_list table;
     std::deque<pending_range> pending;  // stays where it is as it grows
     std::vector<record_place> rootstraps, toolchains, targets;
+    std::vector<kept_folder> folders;
+    std::vector<kept_entry> registered;
 };
 std::vector<std::unique_ptr<kept_cache>> kept_caches;
 
@@ -388,26 +404,51 @@ record_source<Node> source_of(const kept_cache* kept, Node* (*make)(const void*,
     return s;
 }
 
-// A folder's files as the cache holds them, in place of a listing.
-bool take_folder_files(reader& r, plugin_folder* folder) {
-    folder->files.clear();
+// A folder's file names as the cache holds them, in place of a listing: the
+// rest of what it holds of each file was checked by whoever trusted it.
+bool take_folder_names(reader& r, kept_folder* folder) {
     for (uint32_t n = r.count(4 + 4 + 8 + 8 + 8 + 8); n > 0 && r.ok; --n) {
-        plugin_file f;
         uint32_t len = r.u32();
         if (!r.ok || static_cast<size_t>(r.end - r.p) < len) return r.ok = false;
-        f.name.assign(r.p, len);
-        r.p += len;
-        f.path = folder->path + PLAT_SEP + f.name;
-        f.kind = static_cast<int>(r.u32());
-        f.id.size = r.u64();
-        f.id.mtime_ns = static_cast<long long>(r.u64());
-        f.id.ctime_ns = static_cast<long long>(r.u64());
-        f.id.inode = r.u64();
-        f.id.device = 0;
-        f.unreadable = 0;
-        folder->files.push_back(std::move(f));
+        folder->names.emplace_back(r.p, len);
+        r.p += len + 4 + 8 + 8 + 8 + 8;  // counted in above
     }
     return r.ok;
+}
+
+// The registry's entry i: its path, as a listing of its folder gives it, and its point.
+void registered_entry(const void* from, size_t i, std::string* path, std::string* point) {
+    const kept_cache* kept = static_cast<const kept_cache*>(from);
+    const kept_entry& e = kept->registered[i];
+    const kept_folder& folder = kept->folders[e.folder];
+    *path = folder.path;
+    *path += PLAT_SEP;
+    path->append(folder.names[e.file]);
+    const std::pair<const char*, uint32_t>& t = kept->table[e.point];
+    point->assign(t.first, t.second);
+}
+
+// The entry of the file at that path: its folder's, then its name in the
+// names, then the entry, each found by halving.
+size_t find_registered(const void* from, const char* path) {
+    const kept_cache* kept = static_cast<const kept_cache*>(from);
+    const std::string_view whole(path);
+    for (size_t k = 0; k < kept->folders.size(); ++k) {
+        const kept_folder& folder = kept->folders[k];
+        const size_t n = folder.path.size();
+        if (whole.size() <= n + 1 || whole.compare(0, n, folder.path) != 0 || whole[n] != PLAT_SEP) continue;
+        const std::string_view name = whole.substr(n + 1);
+        auto at = std::lower_bound(folder.names.begin(), folder.names.end(), name);
+        if (at == folder.names.end() || *at != name) continue;
+        const kept_entry want{static_cast<uint32_t>(k), static_cast<uint32_t>(at - folder.names.begin()), 0};
+        auto e = std::lower_bound(kept->registered.begin(), kept->registered.end(), want,
+                                  [](const kept_entry& a, const kept_entry& b) {
+                                      return a.folder != b.folder ? a.folder < b.folder : a.file < b.file;
+                                  });
+        if (e != kept->registered.end() && e->folder == want.folder && e->file == want.file)
+            return static_cast<size_t>(e - kept->registered.begin());
+    }
+    return kept->registered.size();
 }
 
 }  // namespace
@@ -518,10 +559,16 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
 
     reader r(data.data() + HEADER_SIZE, data.data() + data.size());
     if (r.u32() != folders.size()) return -1;
+    kept->folders.resize(folders.size());
     for (size_t k = 0; k < folders.size(); ++k) {
         plugin_folder* folder = folders[k];
+        kept_folder& held = kept->folders[k];
+        held.path = folder->path;
         if (how == CACHE_TRUSTED) {
-            if (!r.same_text(folder->path) || !take_folder_files(r, folder)) return -1;
+            if (!r.same_text(folder->path) || !take_folder_names(r, &held)) return -1;
+            // In byte order, as a listing gives them, or no name could be found.
+            for (size_t i = 1; i < held.names.size(); ++i)
+                if (!(held.names[i - 1] < held.names[i])) return -1;
             continue;
         }
         const std::vector<plugin_file>& files = folder->files;
@@ -529,7 +576,10 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
         // The names first, all of them: a changed listing is told without asking the OS.
         std::vector<plat_file_id> ids(files.size());
         std::vector<int> kinds(files.size());
+        held.names.reserve(files.size());
         for (size_t i = 0; i < files.size(); ++i) {
+            if (i > 0 && !(files[i - 1].name < files[i].name)) return -1;
+            held.names.emplace_back(r.p + 4, files[i].name.size());
             if (!r.same_text(files[i].name)) return -1;
             kinds[i] = static_cast<int>(r.u32());
             ids[i].size = r.u64();
@@ -558,21 +608,25 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
     }
     r.table_in();
     for (uint32_t n = r.count(12); n > 0 && r.ok; --n) {
-        cache_registered e;
+        kept_entry e;
         e.folder = r.u32();
         e.file = r.u32();
-        char* point = r.text();
-        if (!point || e.folder >= folders.size() || e.file >= folders[e.folder]->files.size()) r.ok = false;
-        if (point) e.point = point;
-        free(point);
-        if (r.ok) out->registered.push_back(e);
+        e.point = r.text_number();
+        // Each file once, in order, or an entry could not be found by halving.
+        const kept_entry* last = kept->registered.empty() ? NULL : &kept->registered.back();
+        if (e.point == NO_TEXT || e.folder >= kept->folders.size() ||
+            e.file >= kept->folders[e.folder].names.size() ||
+            (last && (e.folder < last->folder || (e.folder == last->folder && e.file <= last->file))))
+            r.ok = false;
+        if (r.ok) kept->registered.push_back(e);
     }
     place_all_records(r, kept.get());
-    if (!r.ok || r.p != r.end) {
-        out->registered.clear();
-        return -1;
-    }
+    if (!r.ok || r.p != r.end) return -1;
     kept->table = std::move(r.own);
+    out->registered.from = kept.get();
+    out->registered.count = kept->registered.size();
+    out->registered.entry = registered_entry;
+    out->registered.find = find_registered;
     out->rootstraps = source_of<rootstrap, &kept_cache::rootstraps>(kept.get(), make_rootstrap);
     out->toolchains = source_of<toolchain, &kept_cache::toolchains>(kept.get(), make_toolchain);
     out->targets = source_of<target, &kept_cache::targets>(kept.get(), make_target);

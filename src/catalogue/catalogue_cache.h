@@ -21,18 +21,12 @@
 #include "catalogue/toolchain.h"
 #include "registry/plugin.h"
 
-// A descriptor the registry holds: its folder and file (indexes), and its point.
-struct cache_registered {
-    size_t folder;
-    size_t file;
-    std::string point;
-};
-
-// What a cache holds once read: its registered descriptors, and its records
-// as sources for the catalogues (each record made when first asked for,
-// from the cache's bytes, kept until release_catalogue_cache_data).
+// What a cache holds once read: its registered descriptors as a source for
+// the registry, and its records as sources for the catalogues (each entry or
+// record made when first asked for, from the cache's bytes, kept until
+// release_catalogue_cache_data).
 struct catalogue_cache_content {
-    std::vector<cache_registered> registered;
+    plugin_entry_source registered;
     record_source<rootstrap> rootstraps;
     record_source<toolchain> toolchains;
     record_source<target> targets;

@@ -171,8 +171,7 @@ int load_from_cache(const std::string& path, const std::vector<plugin_folder*>& 
         return CACHE_UNUSABLE;
     cache_checked = true;
     checked_cache = id;
-    for (const cache_registered& e : c.registered)
-        register_plugin_entry(folders[e.folder]->files[e.file].path.c_str(), e.point.c_str());
+    set_plugin_entry_source(c.registered);
     set_rootstrap_source(c.rootstraps);
     set_toolchain_source(c.toolchains);
     set_target_source(c.targets);

@@ -90,6 +90,21 @@ plugin* load_plugin_file(plugin_folder* folder, plugin_file* file);
 // Registers a descriptor known without reading it (path and point), with no
 // document: search_tag reads the file when it is first asked.
 void register_plugin_entry(const char* path, const char* point);
+// Descriptors known without reading them, held elsewhere (a catalogue cache
+// that was read), in registry order: entry gives entry i's path and point,
+// find the index of the entry of that path, or count for none. An entry is
+// registered as register_plugin_entry would when a lookup by path first
+// finds it; all of them, in order, when the registry is first walked or
+// added to: a build looks up a few descriptors of thousands.
+struct plugin_entry_source {
+    const void* from = nullptr;
+    size_t count = 0;
+    void (*entry)(const void* from, size_t i, std::string* path, std::string* point) = nullptr;
+    size_t (*find)(const void* from, const char* path) = nullptr;
+};
+// Follows what is registered so far; the source must stay until
+// finalize_plugins, which never calls it.
+void set_plugin_entry_source(const plugin_entry_source& source);
 // Frees the record's document; search_tag reads the file again if asked.
 void release_plugin_doc(plugin* p);
 plugin_list* get_plugin_list(const char* extension_pid);

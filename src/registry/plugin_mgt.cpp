@@ -28,12 +28,42 @@ static char* user_plugin_dir = NULL;
 // Keyed by the records' own ids, which live as long as the index.
 static std::unordered_map<std::string_view, plugin*> plugins_by_id;
 
+// Entries still held by a source; pending_made[i] once a lookup made entry i.
+static plugin_entry_source pending;
+static std::vector<plugin*> pending_made;
+
+static plugin* pending_entry(size_t i) {
+    if (!pending_made[i]) {
+        std::string path, point;
+        pending.entry(pending.from, i, &path, &point);
+        plugin* p = static_cast<plugin*>(must_alloc(sizeof(plugin)));
+        p->id = copy_text(path.c_str());
+        p->extension_id = copy_text(point.c_str());
+        pending_made[i] = p;
+    }
+    return pending_made[i];
+}
+
+static void link_plugin(plugin* p) {
+    list_link(plugins, plugins_tail, p);
+    if (p->id) plugins_by_id.emplace(p->id, p);
+}
+
+// Before the registry is walked or grows: what the source holds comes first.
+static void register_pending(void) {
+    if (!pending.count) return;
+    plugins_by_id.reserve(plugins_by_id.size() + pending.count);
+    for (size_t i = 0; i < pending.count; ++i) link_plugin(pending_entry(i));
+    pending = plugin_entry_source();
+    pending_made.clear();
+}
+
 static void register_plugin(plugin* p) {
+    register_pending();
     while (p) {
         plugin* next = p->next;
         p->next = NULL;
-        list_link(plugins, plugins_tail, p);
-        if (p->id) plugins_by_id.emplace(p->id, p);
+        link_plugin(p);
         p = next;
     }
 }
@@ -118,6 +148,12 @@ void register_plugin_entry(const char* path, const char* point) {
     register_plugin(p);
 }
 
+void set_plugin_entry_source(const plugin_entry_source& source) {
+    register_pending();
+    pending = source;
+    pending_made.assign(source.count, NULL);
+}
+
 static void load_plugin_folder(char* plugin_dir) {
     plugin_folder folder;
     if (open_plugin_folder(plugin_dir, &folder) != 0) return;
@@ -131,6 +167,7 @@ void initialize_plugins(char* plugin_dir) {
 
 plugin_list* get_plugin_list(const char* extension_pid) {
     if (!extension_pid) return NULL;
+    register_pending();
     plugin_list* head = NULL;
     plugin_list* tail = NULL;
     for (plugin* p = plugins; p; p = p->next) {
@@ -153,6 +190,10 @@ void remove_plugin_list(plugin_list* list) {
 
 plugin* get_plugin(const char* plugin_id) {
     if (!plugin_id) return NULL;
+    if (pending.count) {
+        size_t i = pending.find(pending.from, plugin_id);
+        return i < pending.count ? pending_entry(i) : NULL;
+    }
     auto it = plugins_by_id.find(plugin_id);
     return it == plugins_by_id.end() ? NULL : it->second;
 }
@@ -184,6 +225,10 @@ void add_target(const char* target_xml_path) {
 }
 
 void finalize_plugins(void) {
+    // The source may be gone already: only what was made from it is freed.
+    for (plugin* p : pending_made) remove_plugin(p);
+    pending = plugin_entry_source();
+    pending_made.clear();
     remove_plugin(plugins);
     plugins = NULL;
     plugins_tail = NULL;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -154,14 +155,36 @@ TEST_F(CatalogueLoad, ColdWarmAndOffGiveWhatTheStepByStepStartUpGives) {
     }
 }
 
-// From a warm cache a record is made when a lookup first reaches it: a
-// lookup finds the first record of its id, and the walk of the catalogue
-// that follows holds that same record in its place, then a record added
-// later. The dump then is the step-by-step start-up's.
+// From a warm cache a record or registry entry is made when a lookup first
+// reaches it: a lookup finds the first record of its id (an entry by its
+// path), and the walk that follows holds that same record in its place,
+// then one added later. The dump then is the step-by-step start-up's.
 TEST_F(CatalogueLoad, WarmLookupsBeforeAWalkFindTheRecordsTheWalkHolds) {
     const std::string want = step_by_step();
     start_up();  // writes the cache
     initialize_catalogues(plugin_dir.data(), get_user_plugin_dir());
+    plugin* t1_entry = get_plugin(plugin_file("t1.xml").c_str());
+    ASSERT_NE(t1_entry, nullptr);
+    EXPECT_STREQ(t1_entry->extension_id, "toolchainDefinition");
+    EXPECT_EQ(get_plugin(plugin_file("t1.xml").c_str()), t1_entry);
+    for (const std::string& path :
+         {plugin_file("readme.txt"), plugin_file("x-nopoint.xml"), plugin_file("folder.xml"), plugin_file("t1"),
+          plugin_file("zz.xml"), plugin_file(""), plugin_dir, plugin_dir + "x" + PLAT_SEP_STR + "t1.xml",
+          std::string("t1.xml")})
+        EXPECT_EQ(get_plugin(path.c_str()), nullptr) << path;
+    std::unique_ptr<char, decltype(&free)> cc(search_tag("g1", "target", "id", "g1", "toolchainId"), free);
+    ASSERT_NE(cc, nullptr);
+    EXPECT_STREQ(cc.get(), "t1");
+    plugin_list* toolchain_entries = get_plugin_list("toolchainDefinition");
+    std::vector<std::string> names;
+    bool t1_held = false;
+    for (plugin_list* p = toolchain_entries; p; p = p->next) {
+        names.push_back(fs::path(p->id).filename().string());
+        t1_held |= p->id == t1_entry->id;
+    }
+    remove_plugin_list(toolchain_entries);
+    EXPECT_EQ(names, (std::vector<std::string>{"t1.xml", "t2.xml"}));
+    EXPECT_TRUE(t1_held);
     rootstrap* r2 = find_rootstrap("r2");
     ASSERT_NE(r2, nullptr);
     EXPECT_STREQ(r2->name, "second") << "the first r2 in file order (r2-again.xml)";
