@@ -394,13 +394,39 @@ size_t find_record(const void* from, const char* id) {
     return find_place(kept, kept->*Places, id);
 }
 
-template <typename Node, std::vector<record_place> kept_cache::*Places>
+// The first place from start on whose record has value as its text field
+// (one of texts, which the record holds first, in that order, as numbers).
+template <typename Node, size_t N>
+size_t next_place_with(const kept_cache* kept, const std::vector<record_place>& places, size_t start,
+                       fields<Node, N> texts, char* Node::*field, const char* value) {
+    size_t k = 0;
+    while (k < N && texts[k] != field) ++k;
+    if (k == N) return places.size();
+    const size_t n = strlen(value);
+    for (size_t i = start; i < places.size(); ++i) {
+        uint32_t number;
+        memcpy(&number, places[i].at + 4 * k, sizeof number);  // checked with the whole file
+        if (number == NO_TEXT) continue;
+        const std::pair<const char*, uint32_t>& t = kept->table[number];
+        if (t.second == n && memcmp(t.first, value, n) == 0) return i;
+    }
+    return places.size();
+}
+
+template <typename Node, std::vector<record_place> kept_cache::*Places, const auto& Texts>
+size_t next_record_with(const void* from, size_t start, char* Node::*field, const char* value) {
+    const kept_cache* kept = static_cast<const kept_cache*>(from);
+    return next_place_with<Node>(kept, kept->*Places, start, Texts, field, value);
+}
+
+template <typename Node, std::vector<record_place> kept_cache::*Places, const auto& Texts>
 record_source<Node> source_of(const kept_cache* kept, Node* (*make)(const void*, size_t)) {
     record_source<Node> s;
     s.from = kept;
     s.count = (kept->*Places).size();
     s.record = make;
     s.find = find_record<Places>;
+    s.next_with = next_record_with<Node, Places, Texts>;
     return s;
 }
 
@@ -627,9 +653,9 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
     out->registered.count = kept->registered.size();
     out->registered.entry = registered_entry;
     out->registered.find = find_registered;
-    out->rootstraps = source_of<rootstrap, &kept_cache::rootstraps>(kept.get(), make_rootstrap);
-    out->toolchains = source_of<toolchain, &kept_cache::toolchains>(kept.get(), make_toolchain);
-    out->targets = source_of<target, &kept_cache::targets>(kept.get(), make_target);
+    out->rootstraps = source_of<rootstrap, &kept_cache::rootstraps, ROOTSTRAP_TEXTS>(kept.get(), make_rootstrap);
+    out->toolchains = source_of<toolchain, &kept_cache::toolchains, TOOLCHAIN_TEXTS>(kept.get(), make_toolchain);
+    out->targets = source_of<target, &kept_cache::targets, TARGET_TEXTS>(kept.get(), make_target);
     kept_caches.push_back(std::move(kept));
     return 0;
 }

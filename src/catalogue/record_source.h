@@ -7,6 +7,7 @@
 #define CATALOGUE_RECORD_SOURCE_H
 
 #include <stddef.h>
+#include <string.h>
 
 #include <string_view>
 #include <unordered_map>
@@ -15,13 +16,16 @@
 
 // Records held elsewhere, in catalogue order. record makes record i once
 // and gives the same one after (the caller owns it from then on); find gives
-// the index of the first record with that id, or count for none.
+// the index of the first record with that id, or count for none; next_with
+// the index of the first record from start on whose text field is value
+// (read without making the record), or count.
 template <typename Node>
 struct record_source {
     const void* from = nullptr;
     size_t count = 0;
     Node* (*record)(const void* from, size_t i) = nullptr;
     size_t (*find)(const void* from, const char* id) = nullptr;
+    size_t (*next_with)(const void* from, size_t start, char* Node::*field, const char* value) = nullptr;
 };
 
 template <typename Node>
@@ -62,6 +66,18 @@ struct record_catalogue {
         }
         auto it = by_id.find(id);
         return it == by_id.end() ? nullptr : it->second;
+    }
+    // Each record whose text field is value, in order: of what the source
+    // holds, only those are made.
+    template <typename Each>
+    void each_with(char* Node::*field, const char* value, Each each) {
+        if (!value) return;
+        const record_source<Node> s = source;
+        for (Node* r = head; r; r = r->next)
+            if (r->*field && strcmp(r->*field, value) == 0) each(r);
+        for (size_t i = s.count ? s.next_with(s.from, 0, field, value) : 0; i < s.count;
+             i = s.next_with(s.from, i + 1, field, value))
+            each(s.record(s.from, i));
     }
     // Hands the whole list to remove and starts empty.
     void clear(void (*remove)(Node*)) {

@@ -8,6 +8,8 @@
 #ifndef ROOTSTRAP_H
 #define ROOTSTRAP_H
 
+#include <vector>
+
 #include "catalogue/record_source.h"
 #include "common/vok_types.h"
 #include "registry/plugin.h"
@@ -71,6 +73,10 @@ rootstrap* load_rootstrap_from_plugin(plugin* p);
 
 // Module internals, exposed for the tests.
 rootstrap* find_rootstrap(const char* rootstrap_id);  // the catalogue's record
+// The records whose version is version, each the first of its id, in catalogue order
+// (the catalogue's own): of the catalogue cache's records only those are
+// made, which a build's resolution needs of thousands.
+std::vector<rootstrap*> find_rootstraps_of_version(const char* version);
 // The catalogue's first record, for walking every record in order, read-only.
 rootstrap* first_rootstrap(void);
 rootstrap_property* create_rootstrap_property(const char* key, const char* value);

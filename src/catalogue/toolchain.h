@@ -11,6 +11,8 @@
 #ifndef TOOLCHAIN_H
 #define TOOLCHAIN_H
 
+#include <vector>
+
 #include "catalogue/record_source.h"
 #include "catalogue/tool.h"
 #include "common/vok_types.h"
@@ -86,6 +88,10 @@ void print_toolchain_action_list(const char* toolchain_id);
 void print_toolchain_action_variable_list(const char* toolchain_id, const char* action_name);
 // The catalogue's record, or NULL (a NULL id finds none).
 toolchain* find_toolchain(const char* toolchain_id);
+// The records whose name is name, each the first of its id, in catalogue order
+// (the catalogue's own): of the catalogue cache's records only those are
+// made, which a build's resolution needs of thousands.
+std::vector<toolchain*> find_toolchains_named(const char* name);
 // The catalogue's first record, for walking every record in order, read-only.
 toolchain* first_toolchain(void);
 

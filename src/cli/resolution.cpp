@@ -60,40 +60,25 @@ char* finish_target(const char* root_id, const char* toolchain_id) {
 }  // namespace
 
 string_list* get_toolchain(char* name, char* arch, char* type) {
-    owned_string_list ids(get_all_available_toolchain_ids());
     string_list* result = NULL;
-    for (string_list* it = ids.get(); it; it = it->next) {
-        if (!it->str) continue;
-        owned_text tc_name(get_toolchain_name(it->str));
-        owned_text tc_arch(get_toolchain_architecture(it->str));
-        owned_text tc_type(get_toolchain_property_value(it->str, "PROJECT_TYPE"));
-        if (equal_present(tc_name.get(), name) && equal_present(tc_arch.get(), arch) &&
-            equal_present(tc_type.get(), type))
-            result = add_to_list(result, it->str);
+    for (toolchain* t : find_toolchains_named(name)) {
+        owned_text tc_type(get_toolchain_property_value(t->id, "PROJECT_TYPE"));
+        if (equal_present(t->architecture, arch) && equal_present(tc_type.get(), type))
+            result = add_to_list(result, t->id);
     }
     return result;
 }
 
 string_list* get_rootstrap_by_id(char* id) {
-    owned_string_list ids(get_all_available_rootstrap_ids(0));
-    string_list* result = NULL;
-    for (string_list* it = ids.get(); it; it = it->next)
-        if (equal_present(it->str, id)) result = add_to_list(result, it->str);
-    return result;
+    return find_rootstrap(id) ? create_string_list(id) : NULL;
 }
 
 string_list* get_rootstrap(char* name, char* ver, char* arch, char* tool_type) {
-    owned_string_list ids(get_all_available_rootstrap_ids(0));
     string_list* result = NULL;
-    for (string_list* it = ids.get(); it; it = it->next) {
-        if (!it->str) continue;
-        owned_text r_name(get_rootstrap_name(it->str));
-        owned_text r_ver(get_rootstrap_version(it->str));
-        owned_text r_arch(get_rootstrap_architecture(it->str));
-        owned_text r_type(get_rootstrap_support_toolchain_type(it->str));
-        if (equal_present(r_ver.get(), ver) && equal_present(r_arch.get(), arch) &&
-            equal_present(r_type.get(), tool_type) && (!name || is_empty(name) || equal_present(r_name.get(), name)))
-            result = add_to_list(result, it->str);
+    for (rootstrap* r : find_rootstraps_of_version(ver)) {
+        if (equal_present(r->architecture, arch) && equal_present(r->support_toolchain_type, tool_type) &&
+            (!name || is_empty(name) || equal_present(r->name, name)))
+            result = add_to_list(result, r->id);
     }
     return result;
 }

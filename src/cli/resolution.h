@@ -11,7 +11,8 @@
 // Longest composed target id.
 #define CLI_TARGET_ID_MAX 511
 
-// Candidate ids in catalogue order (the caller frees the list), NULL for none.
+// Candidate ids in catalogue order, each once (the caller frees the list),
+// NULL for none.
 string_list* get_toolchain(char* name, char* arch, char* type);
 string_list* get_rootstrap_by_id(char* id);
 string_list* get_rootstrap(char* name, char* ver, char* arch, char* tool_type);

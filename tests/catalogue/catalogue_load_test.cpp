@@ -32,6 +32,17 @@ std::string shown(const char* s) { return s ? std::string("\"") + s + "\"" : "no
 // references through documents that start-up may have released.
 std::string dump() {
     std::string d;
+    // First, as a build's resolution asks before anything walks a catalogue.
+    for (const char* name : {"GCC-12", "Other", "", "none"}) {
+        d += std::string("named ") + name + ":";
+        for (toolchain* t : find_toolchains_named(name)) d += std::string(" ") + t->id + "/" + shown(t->architecture);
+        d += "\n";
+    }
+    for (const char* version : {"2.4", "1.0", "none"}) {
+        d += std::string("version ") + version + ":";
+        for (rootstrap* r : find_rootstraps_of_version(version)) d += std::string(" ") + r->id + "/" + shown(r->name);
+        d += "\n";
+    }
     for (const char* point : {"rootstrapDefinition", "toolchainDefinition", "targetDefinition", "other"}) {
         d += std::string("point ") + point + ":";
         plugin_list* list = get_plugin_list(point);
@@ -110,6 +121,7 @@ protected:
             "<execute script=\"/bin/sh\"><script>echo \"one\"\necho two &lt;3</script></execute></action>"
             "<action name=\"clean\" predefined=\"YES\"/></toolchain>"));
         put("t2.xml", vt::toolchain_xml("<toolchain id=\"t2\" name=\"\" version=\"\"/>"));
+        put("t1z.xml", vt::toolchain_xml("<toolchain id=\"t1\" name=\"Other\"/>"));  // not the first t1
         put("g1.xml", vt::target_xml("<target id=\"g1\" name=\"G\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"));
         put("g2.xml", vt::target_xml("<target id=\"g2\" name=\"G\" rootstrapId=\"r1\" toolchainId=\"nope\"/>"));
         put("g3.xml", vt::target_xml("<target id=\"g3\" rootstrapId=\"r1\" toolchainId=\"t1\"/>"));
@@ -139,6 +151,8 @@ protected:
 
 TEST_F(CatalogueLoad, ColdWarmAndOffGiveWhatTheStepByStepStartUpGives) {
     const std::string want = step_by_step();
+    EXPECT_NE(want.find("named GCC-12: t1/\"armel\"\nnamed Other:\nnamed :"), std::string::npos) << want;
+    EXPECT_NE(want.find("version 1.0: r2/\"second\"\n"), std::string::npos) << want;
     ASSERT_NE(want.find("rootstrap \"r1\""), std::string::npos);
     ASSERT_NE(want.find("target \"g1\""), std::string::npos);
     ASSERT_EQ(want.find("\"g2\""), std::string::npos);
@@ -183,7 +197,7 @@ TEST_F(CatalogueLoad, WarmLookupsBeforeAWalkFindTheRecordsTheWalkHolds) {
         t1_held |= p->id == t1_entry->id;
     }
     remove_plugin_list(toolchain_entries);
-    EXPECT_EQ(names, (std::vector<std::string>{"t1.xml", "t2.xml"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"t1.xml", "t1z.xml", "t2.xml"}));
     EXPECT_TRUE(t1_held);
     rootstrap* r2 = find_rootstrap("r2");
     ASSERT_NE(r2, nullptr);
