@@ -55,8 +55,6 @@ inline std::string read_lf(const std::string& path) {
 inline RunResult run_with(const std::string& dir, const std::vector<std::string>& words, StderrTo to) {
     const bool with_stderr = to == StderrTo::Out;
     set_env("ASAN_OPTIONS", "detect_leaks=0");
-    std::string line;
-    for (const auto& w : words) line += (line.empty() ? "" : " ") + plat_quote_word(w.c_str());
     RunResult r{-1, "", ""};
     TempDir out_dir;
     const std::string out_file = out_dir.sub("stdout");
@@ -73,7 +71,7 @@ inline RunResult run_with(const std::string& dir, const std::vector<std::string>
         _dup2(_fileno(out), 1);
         if (with_stderr) _dup2(_fileno(out), 2);
         if (err) _dup2(_fileno(err), 2);
-        r.status = plat_run(line.c_str());
+        r.status = plat_run_words(words);
         std::fflush(stdout);
         _dup2(saved_out, 1);
         _dup2(saved_err, 2);
@@ -85,7 +83,7 @@ inline RunResult run_with(const std::string& dir, const std::vector<std::string>
         dup2(fileno(out), 1);
         if (with_stderr) dup2(fileno(out), 2);
         if (err) dup2(fileno(err), 2);
-        r.status = plat_run(line.c_str());
+        r.status = plat_run_words(words);
         std::fflush(stdout);
         dup2(saved_out, 1);
         dup2(saved_err, 2);

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "common/shell_words.h"
 #include "common/vok_util.h"
 #include "config/layout.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 namespace {
@@ -230,19 +230,19 @@ void set(const char* name, const std::string& value) {
     if (plat_setenv(name, value.c_str()) != 0) fail(std::string("cannot set ") + name);
 }
 
-// The command line that runs program with the words.
-std::string command(const std::string& program, const std::vector<std::string>& words) {
-    std::string line = plat_quote_program(program);
-    for (const auto& w : words) line += " " + plat_quote_word(w.c_str());
-    return line;
+// The words that run program with the words.
+std::vector<std::string> command(const std::string& program, const std::vector<std::string>& words) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), words.begin(), words.end());
+    return all;
 }
 
 int status_of_run(int status) { return status < 0 ? 127 : status; }
 
 // Runs make, the build's last step; when it succeeded the last line names
 // the output folder.
-int run_make(const std::string& cmdline, const std::string& project, const std::string& out) {
-    int status = status_of_run(plat_run(cmdline.c_str()));
+int run_make(const std::vector<std::string>& words, const std::string& project, const std::string& out) {
+    int status = status_of_run(plat_run_words(words));
     if (status == 0) printf("Built: %s/%s\n", project.c_str(), out.c_str());
     return status;
 }
@@ -335,13 +335,9 @@ int main(int argc, char** argv) {
                 "flags\n",
                 kName, config.c_str());
 
-    // The make options back into the words the user typed: vok_make joined
-    // them by the Windows argument rules, so they are split by the same
-    // rules (after a program word, which follows rules of its own); nothing
+    // The make options back into the words the user typed; nothing
     // evaluates them.
-    std::vector<std::string> options;
-    plat_split_command_line(("make " + rest[4]).c_str(), &options);
-    options.erase(options.begin());
+    const std::vector<std::string> options = plat_options_words(rest[4]);
 
     // -DNAME=VALUE and -UNAME set and unset CMake's cache entries: they go
     // to CMake's configure, the other words to make.
@@ -390,7 +386,7 @@ int main(int argc, char** argv) {
             if (type == "sharedLib" || type == "staticLib")
                 words.push_back(std::string("-DBUILD_SHARED_LIBS=") + (type == "sharedLib" ? "ON" : "OFF"));
             words.insert(words.end(), cache_options.begin(), cache_options.end());
-            int status = plat_run(command(t.cmake, words).c_str());
+            int status = plat_run_words(command(t.cmake, words));
             if (status != 0) {
                 fprintf(stderr, "%s: CMake's configure of %s failed (status %d)\n", kName, out.c_str(),
                         status_of_run(status));

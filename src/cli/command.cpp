@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,48 +27,36 @@ std::string delegated_value(const char* value) {
     return out + "\"";
 }
 
-// " -<key>=" and the value, quoted for the command line.
-std::string argument(const char* key, const char* value) {
-    return std::string(" -") + key + "=\"" + plat_escape_in_quotes(delegated_value(value).c_str()) + "\"";
-}
-
 }  // namespace
 
-std::string join_make_options(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) {
-        if (word.empty()) continue;
-        if (!text.empty()) text += ' ';
-        text += plat_quote_word(word.c_str());
-    }
-    if (!text.empty() && text.front() == '"' && text.back() == '"') text += ' ';
-    return text;
+std::vector<std::string> make_command_words(const char* install_dir, const char* target_id, const char* ops,
+                                            const char* proj_path, const char* sdk_path, const char* app_id,
+                                            const char* build_config) {
+    std::vector<std::string> words = {std::string(install_dir) + "/bin/vok", "action", target_id, "--", "make"};
+    const char* const keys[] = {"options", "cliprojpath", "clisdkpath", "cliappid", "clibuildconfig"};
+    const char* const values[] = {ops, proj_path, sdk_path, app_id, build_config};
+    for (size_t i = 0; i < 5; ++i) words.push_back(std::string("-") + keys[i] + "=" + delegated_value(values[i]));
+    return words;
 }
 
 int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
                          const char* ops, const char* proj_path, const char* sdk_path,
                          const char* app_id, const char* build_config) {
     cmd[0] = '\0';
-    std::string program = std::string(install_dir) + "/bin/vok";
+    const std::vector<std::string> words =
+        make_command_words(install_dir, target_id, ops, proj_path, sdk_path, app_id, build_config);
     // The program word has no escape for a double quote: it cannot be passed.
-    if (program.find('"') != std::string::npos) return -2;
-    std::string line = plat_quote_program(program);
-    line += " action " + plat_quote_word(target_id) + " -- make";
-    line += argument("options", ops);
-    line += argument("cliprojpath", proj_path);
-    line += argument("clisdkpath", sdk_path);
-    line += argument("cliappid", app_id);
-    line += argument("clibuildconfig", build_config);
+    if (words[0].find('"') != std::string::npos) return -2;
+    const std::string line = plat_command_line(words);
     if (line.size() > size - 1) return -1;
     memcpy(cmd, line.c_str(), line.size() + 1);
     return 0;
 }
 
-int wrap_in_bear(char* cmd, size_t size, const char* database_path) {
-    std::string line = "bear --output " + plat_quote_word(database_path) + " -- " + cmd;
-    if (line.size() > size - 1) return -1;
-    memcpy(cmd, line.c_str(), line.size() + 1);
-    return 0;
+std::vector<std::string> bear_words(const char* database_path, const std::vector<std::string>& command) {
+    std::vector<std::string> words = {"bear", "--output", database_path, "--"};
+    words.insert(words.end(), command.begin(), command.end());
+    return words;
 }
 
 namespace {

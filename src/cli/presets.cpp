@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "common/json.h"
-#include "common/shell_words.h"
 #include "config/layout.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 namespace {

@@ -25,13 +25,13 @@
 #include "cli/startup.h"
 #include "cli/suggestion.h"
 #include "common/json.h"
-#include "common/shell_words.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "engine/execute_run.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 
@@ -243,15 +243,13 @@ void print_dry_run_json(const dry_run_plan* plan, target* t, const char* target_
 // create (staged in memory, so the action sees it as the real run's vok
 // will), the command it would run, and the steps of the action that command
 // runs, shown by the engine's dry run; nothing is created, written or run.
-int print_dry_run(const char* cmd, const char* target_id, const char* proj_path, const char* configuration,
-                  const dry_run_plan* plan) {
+int print_dry_run(const std::vector<std::string>& words, const char* target_id, const char* proj_path,
+                  const char* configuration, const dry_run_plan* plan) {
     printf("Dry run: nothing is created, written or run.\n");
     target* t = search_target_id(target_id);
     printf(is_chosen_target_new() ? "Target %s would be created from rootstrap %s and toolchain %s.\n"
                                   : "Target %s exists: rootstrap %s, toolchain %s.\n",
            target_id, t ? t->rootstrap_id : "(null)", t ? t->toolchain_id : "(null)");
-    std::vector<std::string> words;
-    plat_split_command_line(cmd, &words);
     printf("Command:\n  POSIX shell: %s\n  cmd.exe:     %s\n", posix_shell_line(words).c_str(),
            cmd_exe_line(words).c_str());
     // The words that vok takes after the action's name, as the real vok gets
@@ -280,7 +278,7 @@ int print_dry_run(const char* cmd, const char* target_id, const char* proj_path,
 
 // "Not given: ..." for the request's missing options; platform_only: only
 // the platform is missing.
-void print_not_given(char* const fields[MAKE_VALUE_OPTION_COUNT], bool platform_only) {
+void print_not_given(const char* const* fields, bool platform_only) {
     std::string missing;
     if (!platform_only) {
         for (int f : {MAKE_ARCH, MAKE_TOOLCHAIN, MAKE_PROJECT_TYPE}) {
@@ -393,236 +391,289 @@ void print_no_such_preset(const preset_file& file, int loaded, const std::string
 
 namespace {
 
-int run_vok_make(int argc, char** argv) {
-    char cmd[VOK_CMD_SIZE] = {0};
-    char pwd[VOK_PATH_SIZE] = {0};
-    char platform_ver[VOK_PATH_SIZE] = {0};
-    char platform_name[VOK_PATH_SIZE] = {0};
-    char root_id[VOK_PATH_SIZE] = {0};
-    char preset_name[VOK_PATH_SIZE] = {0};
-    char save_name[VOK_PATH_SIZE] = {0};
-    char build_configuration[VOK_PATH_SIZE] = {0};
-    char arch[VOK_PATH_SIZE] = {0};
-    char toolchain_arg[VOK_PATH_SIZE] = {0};
-    char project_type[VOK_PATH_SIZE] = {0};
+// What one run of vok_make works with, filled step by step.
+struct make_run {
+    int argc;
+    char** argv;
+    char cmd[VOK_CMD_SIZE];
+    char pwd[VOK_PATH_SIZE];
+    char platform_ver[VOK_PATH_SIZE];
+    char platform_name[VOK_PATH_SIZE];
+    char root_id[VOK_PATH_SIZE];
+    char preset_name[VOK_PATH_SIZE];
+    char save_name[VOK_PATH_SIZE];
+    char build_configuration[VOK_PATH_SIZE];
+    char arch[VOK_PATH_SIZE];
+    char toolchain_arg[VOK_PATH_SIZE];
+    char project_type[VOK_PATH_SIZE];
     // Room for the key prefix too, so that a long project type is never cut.
-    char real_project_type[VOK_PATH_SIZE + sizeof(CLI_ARTEFACT_TYPE_PREFIX)] = {0};
-    char ops[VOK_CMD_SIZE] = {0};
-    char reference_proj_path[VOK_PATH_SIZE] = {0};
-    char* pproj_path = NULL;
-    char* psdk_path = NULL;
-    char* app_id = NULL;
-    char* ptarget_id = NULL;
-    int ret = -1;
-
-    start_up_commands();
-
-    // In the order of the option table.
-    char* const fields[MAKE_VALUE_OPTION_COUNT] = {
-        arch, toolchain_arg, platform_ver, platform_name, build_configuration, project_type, root_id, preset_name,
-        save_name};
-
-    std::vector<std::string> make_options;
-    bool flags[MAKE_FLAG_OPTION_COUNT] = {};
+    char real_project_type[VOK_PATH_SIZE + sizeof(CLI_ARTEFACT_TYPE_PREFIX)];
+    char ops[VOK_CMD_SIZE];
+    char reference_proj_path[VOK_PATH_SIZE];
+    owned_text proj_path, sdk_path, app_id, target_id;
     std::string values[MAKE_VALUE_OPTION_COUNT];
+    bool flags[MAKE_FLAG_OPTION_COUNT];
+    std::vector<std::string> make_options;        // as make gets them
+    std::vector<std::string> given_make_options;  // as given, for a preset
+    preset_file presets;
+    int presets_loaded;
+    std::vector<std::string> command;  // the delegated command's words
+    std::string database;              // the compilation database's path
+
+    char* fields[MAKE_VALUE_OPTION_COUNT];  // the fields above in the order of the option table
+
+    void bind_fields() {
+        char* const order[MAKE_VALUE_OPTION_COUNT] = {arch,          toolchain_arg,       platform_ver,
+                                                      platform_name, build_configuration, project_type,
+                                                      root_id,       preset_name,         save_name};
+        for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) fields[option] = order[option];
+    }
+};
+
+// A step's result when the run goes on to the next step; any other result
+// is the status the run ends with.
+const int GO_ON = 1;
+
+// Reads the words into run; ends the run at a value option without its
+// value, at --tool-version and at --help.
+int read_command_line(make_run* run) {
     int help_at = 0;
-    make_reading reading = read_make_words(argc, argv, values, flags, &make_options, &help_at);
+    make_reading reading =
+        read_make_words(run->argc, run->argv, run->values, run->flags, &run->make_options, &help_at);
     if (reading == MAKE_READ_NO_VALUE) {
         print_usage_and_examples();
-        const make_option& o = make_value_options[find_make_value_option(argv[argc - 1])];
-        print_cli_error((std::string(argv[argc - 1]) + " is the last word and has no value: give the " + o.value +
-                         " after it.")
-                            .c_str());
+        const char* last = run->argv[run->argc - 1];
+        const make_option& o = make_value_options[find_make_value_option(last)];
+        print_cli_error(
+            (std::string(last) + " is the last word and has no value: give the " + o.value + " after it.").c_str());
         return -1;
     }
-    if (flags[MAKE_TOOL_VERSION]) {
+    if (run->flags[MAKE_TOOL_VERSION]) {
         printf("vok_make %s (commit %s)\n", VOK_VERSION_TEXT, VOK_COMMIT_TEXT);
         return 0;
     }
     if (reading == MAKE_READ_HELP) {
-        if (flags[MAKE_JSON] || help_as_json(argc, argv, help_at + 1))
+        if (run->flags[MAKE_JSON] || help_as_json(run->argc, run->argv, help_at + 1))
             print_help_json();
         else
             print_help();
         return 0;
     }
-    if (plat_getcwd(pwd, FIELD_MAX) != 0) {
+    return GO_ON;
+}
+
+// The working directory, and the project folder and SDK root it lies in.
+int find_folders(make_run* run) {
+    if (plat_getcwd(run->pwd, FIELD_MAX) != 0) {
         print_cli_error("Cannot read the working directory.");
         return -1;
     }
-    pproj_path = get_project_path(pwd);
-    psdk_path = get_sdk_path(pwd);
-    owned_text proj_path_owner(pproj_path), sdk_path_owner(psdk_path);
+    run->proj_path.reset(get_project_path(run->pwd));
+    run->sdk_path.reset(get_sdk_path(run->pwd));
+    return GO_ON;
+}
 
-    // Presets: read only when they are asked for, or when no platform option
-    // was given and the file's default may stand in for them.
+// Presets: read only when they are asked for, or when no platform option was
+// given and the file's default may stand in for them; the chosen one fills
+// what the command line left empty. Ends the run at --list-presets.
+int load_presets(make_run* run) {
+    const std::string* values = run->values;
     bool platform_options_given = false;
     for (int option : {MAKE_VERSION, MAKE_NAME, MAKE_ROOT_ID, MAKE_ARCH, MAKE_TOOLCHAIN, MAKE_PROJECT_TYPE})
         platform_options_given = platform_options_given || !values[option].empty();
-    preset_file presets;
-    int presets_loaded = 1;
-    presets.path = presets_path(pproj_path);
-    if (flags[MAKE_LIST_PRESETS] || !values[MAKE_PRESET].empty() ||
+    preset_file& presets = run->presets;
+    run->presets_loaded = 1;
+    presets.path = presets_path(run->proj_path.get());
+    if (run->flags[MAKE_LIST_PRESETS] || !values[MAKE_PRESET].empty() ||
         (!platform_options_given && values[MAKE_SAVE_PRESET].empty())) {
         std::string why;
-        presets_loaded = load_presets(presets.path, &presets, &why);
-        if (presets_loaded < 0) {
+        run->presets_loaded = load_presets(presets.path, &presets, &why);
+        if (run->presets_loaded < 0) {
             print_presets_error(presets, why);
             return -1;
         }
     }
-    if (flags[MAKE_LIST_PRESETS]) return list_presets(presets, presets_loaded, flags[MAKE_JSON]);
+    if (run->flags[MAKE_LIST_PRESETS]) return list_presets(presets, run->presets_loaded, run->flags[MAKE_JSON]);
     std::string chosen = values[MAKE_PRESET];
     if (chosen.empty() && !platform_options_given && values[MAKE_SAVE_PRESET].empty())
         chosen = presets.default_name;
-    if (!chosen.empty()) {
-        const preset* p = find_preset(presets, chosen);
-        if (!p) {
-            print_no_such_preset(presets, presets_loaded, chosen);
-            return -1;
-        }
-        printf("PRESET\t\t: %s%s (%s)\n", chosen.c_str(), values[MAKE_PRESET].empty() ? ", the default" : "",
-               shown_path(presets.path.c_str()).c_str());
-        apply_preset(*p, values, &make_options);
+    if (chosen.empty()) return GO_ON;
+    const preset* p = find_preset(presets, chosen);
+    if (!p) {
+        print_no_such_preset(presets, run->presets_loaded, chosen);
+        return -1;
     }
+    printf("PRESET\t\t: %s%s (%s)\n", chosen.c_str(), values[MAKE_PRESET].empty() ? ", the default" : "",
+           shown_path(presets.path.c_str()).c_str());
+    apply_preset(*p, run->values, &run->make_options);
+    return GO_ON;
+}
 
+// The values into their fields, the warnings of likely slips, and the
+// checks of the request: an option that goes with another, the options
+// every build needs.
+int check_request(make_run* run) {
     for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option) {
         // A value cut to fit would name another platform, target or configuration.
-        if (values[option].size() > FIELD_MAX) {
+        if (run->values[option].size() > FIELD_MAX) {
             const make_option& o = make_value_options[option];
             std::string names = o.short_name ? std::string(o.short_name) + " (" + o.long_name + ")" : o.long_name;
             print_too_long(("The value of " + names + " is").c_str(), FIELD_MAX);
             return -1;
         }
-        set_field(fields[option], values[option].c_str());
+        set_field(run->fields[option], run->values[option].c_str());
     }
-    warn_of_slips(argc, argv, make_options);
-    if (flags[MAKE_JSON] && !flags[MAKE_DRY_RUN]) {
+    warn_of_slips(run->argc, run->argv, run->make_options);
+    if (run->flags[MAKE_JSON] && !run->flags[MAKE_DRY_RUN]) {
         print_cli_error("--json goes with --help or --dry-run: vok_make --help --json, vok_make --dry-run --json ....");
         return -1;
     }
-    const std::vector<std::string> given_make_options = make_options;
+    run->given_make_options = run->make_options;
     // The database must list every source of the target, not only those this
     // build finds out of date.
-    if (flags[MAKE_COMPILE_COMMANDS]) make_options.push_back("-B");
-    if (flags[MAKE_DRY_RUN]) set_target_creation(0);
-    // Each make option must reach make as the one word it is here.
-    std::string joined_ops = join_make_options(make_options);
+    if (run->flags[MAKE_COMPILE_COMMANDS]) run->make_options.push_back("-B");
+    if (run->flags[MAKE_DRY_RUN]) set_target_creation(0);
 
-    if (is_empty(arch) || is_empty(toolchain_arg) || is_empty(project_type)) {
+    char* const* fields = run->fields;
+    if (is_empty(run->arch) || is_empty(run->toolchain_arg) || is_empty(run->project_type)) {
         print_cli_error("Toolchain, architecture and project_type should be set.");
         print_not_given(fields, false);
-        if (argc == 1) print_cli_usage(USAGE_TEXT);
+        if (run->argc == 1) print_cli_usage(USAGE_TEXT);
         printf("Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n");
         return -1;
     }
-    if (is_empty(platform_ver) && is_empty(root_id)) {
+    if (is_empty(run->platform_ver) && is_empty(run->root_id)) {
         print_cli_error("Platform version or rootstrap ID should be set.");
         print_not_given(fields, true);
         printf("Run vok_make --help for the platforms, architectures and toolchains of this SDK.\n");
         return -1;
     }
-    if (!is_empty(save_name)) {
-        preset saved;
-        saved.name = save_name;
-        for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option)
-            if (preset_field_name(option)) saved.values[option] = values[option];
-        saved.make_options = given_make_options;
-        saved.has_make_options = !given_make_options.empty();
-        std::string why;
-        if (save_preset(presets.path, saved, &why) != 0) {
-            print_presets_error(presets, why);
-            return -1;
-        }
-        printf("Preset \"%s\" saved in %s: %s\n", save_name, shown_path(presets.path.c_str()).c_str(),
-               preset_words(saved).c_str());
-        return 0;
+    return GO_ON;
+}
+
+// --save-preset: writes the request as the preset and ends the run.
+int save_request_as_preset(make_run* run) {
+    preset saved;
+    saved.name = run->save_name;
+    for (int option = 0; option < MAKE_VALUE_OPTION_COUNT; ++option)
+        if (preset_field_name(option)) saved.values[option] = run->values[option];
+    saved.make_options = run->given_make_options;
+    saved.has_make_options = !run->given_make_options.empty();
+    std::string why;
+    if (save_preset(run->presets.path, saved, &why) != 0) {
+        print_presets_error(run->presets, why);
+        return -1;
     }
-    if (joined_ops.size() > OPS_MAX) {
+    printf("Preset \"%s\" saved in %s: %s\n", run->save_name, shown_path(run->presets.path.c_str()).c_str(),
+           preset_words(saved).c_str());
+    return 0;
+}
+
+// The make options as the options value, which must fit its field; the
+// project folder; the application id, which an application needs.
+int inspect_project(make_run* run) {
+    // Each make option must reach make as the one word it is here.
+    const std::string value = plat_options_value(run->make_options);
+    if (value.size() > OPS_MAX) {
         print_too_long("Make options are", OPS_MAX);
         return -1;
     }
-    memcpy(ops, joined_ops.c_str(), joined_ops.size() + 1);
+    memcpy(run->ops, value.c_str(), value.size() + 1);
 
-    if (!is_project_folder(pproj_path)) {
-        explain_no_project(pwd, pproj_path);
+    const char* proj_path = run->proj_path.get();
+    if (!is_project_folder(proj_path)) {
+        explain_no_project(run->pwd, proj_path);
         return -1;
     }
-
-    if (strncmp(project_type, "sharedLib", 9) == 0 || strncmp(project_type, "staticLib", 9) == 0) {
-        app_id = copy_text("");
+    if (strncmp(run->project_type, "sharedLib", 9) == 0 || strncmp(run->project_type, "staticLib", 9) == 0) {
+        run->app_id.reset(copy_text(""));
     } else {
-        app_id = get_appid(pproj_path, reference_proj_path);
-        if (!app_id) {
+        run->app_id.reset(get_appid(run->proj_path.get(), run->reference_proj_path));
+        if (!run->app_id) {
             print_cli_error("Error is occurred while getting ID from manifest.xml");
             return -1;
         }
     }
-
-    owned_text app_id_owner(app_id);
     // An app built without its id would look like success and run as nothing.
-    if (*app_id == '\0' && get_appid_reading() == APPID_UNREADABLE) return -1;
-    if (*app_id == '\0' && get_appid_reading() == APPID_NOT_DECLARED) {
-        std::string manifest = std::string(pproj_path) + PLAT_SEP_STR + "zavri-manifest.xml";
+    if (*run->app_id == '\0' && get_appid_reading() == APPID_UNREADABLE) return -1;
+    if (*run->app_id == '\0' && get_appid_reading() == APPID_NOT_DECLARED) {
+        std::string manifest = std::string(proj_path) + PLAT_SEP_STR + "zavri-manifest.xml";
         print_cli_error_fmt("%s declares no application id: no ui-application or service-application element "
                             "has an appid attribute.",
                             shown_path(manifest.c_str()).c_str());
         return -1;
     }
+    print_project_root_hint(run->pwd, proj_path);
+    return GO_ON;
+}
 
-    print_project_root_hint(pwd, pproj_path);
+// The build configuration (Debug when not given) against the toolchain that
+// resolution will take, and the artefact-type key.
+int resolve_configuration(make_run* run) {
+    if (is_empty(run->build_configuration)) set_field(run->build_configuration, "Debug");
+    snprintf(run->real_project_type, sizeof run->real_project_type, "%s.%s", CLI_ARTEFACT_TYPE_PREFIX,
+             run->project_type);
+    // Without a toolchain, resolution explains itself.
+    owned_string_list candidates(get_toolchain(run->toolchain_arg, run->arch, run->real_project_type));
+    if (candidates && check_build_configuration(run->build_configuration, candidates->str) != 0) return -1;
+    return GO_ON;
+}
 
-    if (is_empty(build_configuration)) set_field(build_configuration, "Debug");
-    snprintf(real_project_type, sizeof real_project_type, "%s.%s", CLI_ARTEFACT_TYPE_PREFIX, project_type);
-    {
-        // The toolchain resolution will take; without one it explains itself.
-        owned_string_list candidates(get_toolchain(toolchain_arg, arch, real_project_type));
-        if (candidates && check_build_configuration(build_configuration, candidates->str) != 0) return -1;
-    }
+void print_summary(const make_run* run) {
+    if (is_set_value(run->platform_ver)) printf("PLATFORM_VER\t: %s\n", run->platform_ver);
+    if (is_set_value(run->platform_name)) printf("PLATFORM_NAME\t: %s\n", run->platform_name);
+    if (is_set_value(run->root_id)) printf("ROOTSTRAP_ID\t: %s\n", run->root_id);
+    printf("ARCHITECTURE\t: %s\n", run->arch);
+    printf("TOOLCHAIN\t: %s\n", run->toolchain_arg);
+    printf("BUILD_CONFIG\t: %s\n", run->build_configuration);
+    printf("PROJECT_TYPE\t: %s\n", run->project_type);
+    printf("PROJECT_PATH\t: %s\n", run->proj_path.get());
+    printf("SDK_PATH\t: %s\n", run->sdk_path.get());
+    if (is_set_value(run->reference_proj_path)) printf("REFERENCE_PROJ\t: %s\n", run->reference_proj_path);
+    printf("APPLICATION_ID\t: %s\n", run->app_id.get());
+}
 
-    if (is_set_value(platform_ver)) printf("PLATFORM_VER\t: %s\n", platform_ver);
-    if (is_set_value(platform_name)) printf("PLATFORM_NAME\t: %s\n", platform_name);
-    if (is_set_value(root_id)) printf("ROOTSTRAP_ID\t: %s\n", root_id);
-    printf("ARCHITECTURE\t: %s\n", arch);
-    printf("TOOLCHAIN\t: %s\n", toolchain_arg);
-    printf("BUILD_CONFIG\t: %s\n", build_configuration);
-    printf("PROJECT_TYPE\t: %s\n", project_type);
-    printf("PROJECT_PATH\t: %s\n", pproj_path);
-    printf("SDK_PATH\t: %s\n", psdk_path);
-    if (is_set_value(reference_proj_path)) printf("REFERENCE_PROJ\t: %s\n", reference_proj_path);
-    printf("APPLICATION_ID\t: %s\n", app_id);
-
-    if (is_empty(root_id))
-        ptarget_id = get_target(platform_name, platform_ver, arch, toolchain_arg, real_project_type);
+// The target pairing the toolchain and the rootstrap of the request,
+// created when there is none (a dry run only stages it).
+int find_or_create_target(make_run* run) {
+    if (is_empty(run->root_id))
+        run->target_id.reset(get_target(run->platform_name, run->platform_ver, run->arch, run->toolchain_arg,
+                                        run->real_project_type));
     else
-        ptarget_id = get_target_by_root_id(root_id, arch, toolchain_arg, real_project_type);
-    if (!ptarget_id) {
+        run->target_id.reset(
+            get_target_by_root_id(run->root_id, run->arch, run->toolchain_arg, run->real_project_type));
+    if (!run->target_id) {
         print_cli_error("Failed to create target.");
-        const cli_request request = {platform_ver, platform_name, root_id, arch, toolchain_arg, project_type};
+        const cli_request request = {run->platform_ver, run->platform_name, run->root_id,
+                                     run->arch,         run->toolchain_arg, run->project_type};
         explain_unresolved_request(&request);
         return -1;
     }
-    owned_text target_id_owner(ptarget_id);
+    return GO_ON;
+}
 
-    int composed = compose_make_command(cmd, sizeof cmd, get_install_dir(), ptarget_id, ops, pproj_path,
-                                        psdk_path, app_id, build_configuration);
-    if (composed == -2) {
+// The delegated command's words (under bear for --compile-commands), whose
+// command line must fit its field.
+int compose_command(make_run* run) {
+    run->command = make_command_words(get_install_dir(), run->target_id.get(), run->ops, run->proj_path.get(),
+                                      run->sdk_path.get(), run->app_id.get(), run->build_configuration);
+    if (run->command[0].find('"') != std::string::npos) {
         print_cli_error("The installation folder holds a double quote: vok cannot be run from it.");
         return -1;
     }
-    std::string database = std::string(pproj_path) + PLAT_SEP_STR + "compile_commands.json";
-    if (composed == 0 && flags[MAKE_COMPILE_COMMANDS])
-        composed = wrap_in_bear(cmd, sizeof cmd, database.c_str());
-    if (composed != 0) {
+    run->database = std::string(run->proj_path.get()) + PLAT_SEP_STR + "compile_commands.json";
+    if (run->flags[MAKE_COMPILE_COMMANDS]) run->command = bear_words(run->database.c_str(), run->command);
+    const std::string line = plat_command_line(run->command);
+    if (line.size() > OPS_MAX) {
         print_too_long("The build command is", OPS_MAX);
         return -1;
     }
-    // The dry run's engine still reads the catalogues' documents.
-    if (flags[MAKE_DRY_RUN]) {
-        const dry_run_plan plan = {fields, &make_options, psdk_path, app_id, flags[MAKE_JSON]};
-        return print_dry_run(cmd, ptarget_id, pproj_path, build_configuration, &plan);
-    }
+    memcpy(run->cmd, line.c_str(), line.size() + 1);
+    return GO_ON;
+}
 
+// Runs the delegated command and ends with its success or failure.
+int hand_over_build(make_run* run) {
     // Target creation was the last XML work of the run.
     release_xml_parser();
 
@@ -633,8 +684,9 @@ int run_vok_make(int argc, char** argv) {
 
     // Our lines must reach the console before the build's own.
     fflush(stdout);
-    ret = plat_run(cmd);
-    if (ret == -1 && flags[MAKE_COMPILE_COMMANDS]) {
+    int ret = plat_run_words(run->command);
+    const bool compile_commands = run->flags[MAKE_COMPILE_COMMANDS];
+    if (ret == -1 && compile_commands) {
         // Nothing was built, so this line says all there is.
         print_cli_error("bear could not be started: it writes the compilation database (Debian package bear).");
     } else if (ret != 0) {
@@ -643,12 +695,40 @@ int run_vok_make(int argc, char** argv) {
         print_cli_error(msg);
     }
     std::string why;
-    if (ret == 0 && flags[MAKE_COMPILE_COMMANDS] && drop_configure_entries(database.c_str(), &why) != 0) {
-        print_cli_error(("The compilation database " + database + " could not be rewritten: " + why + ".").c_str());
+    if (ret == 0 && compile_commands && drop_configure_entries(run->database.c_str(), &why) != 0) {
+        print_cli_error(
+            ("The compilation database " + run->database + " could not be rewritten: " + why + ".").c_str());
         ret = -1;
     }
-
     return ret == 0 ? 0 : -1;
+}
+
+int run_vok_make(int argc, char** argv) {
+    start_up_commands();
+    make_run run{};
+    run.argc = argc;
+    run.argv = argv;
+    run.bind_fields();
+    int step = read_command_line(&run);
+    if (step == GO_ON) step = find_folders(&run);
+    if (step == GO_ON) step = load_presets(&run);
+    if (step == GO_ON) step = check_request(&run);
+    if (step == GO_ON && !is_empty(run.save_name)) return save_request_as_preset(&run);
+    if (step == GO_ON) step = inspect_project(&run);
+    if (step == GO_ON) step = resolve_configuration(&run);
+    if (step == GO_ON) {
+        print_summary(&run);
+        step = find_or_create_target(&run);
+    }
+    if (step == GO_ON) step = compose_command(&run);
+    if (step != GO_ON) return step;
+    // The dry run's engine still reads the catalogues' documents.
+    if (run.flags[MAKE_DRY_RUN]) {
+        const dry_run_plan plan = {run.fields, &run.make_options, run.sdk_path.get(), run.app_id.get(),
+                                   run.flags[MAKE_JSON]};
+        return print_dry_run(run.command, run.target_id.get(), run.proj_path.get(), run.build_configuration, &plan);
+    }
+    return hand_over_build(&run);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "config/expansion.h"
 #include "config/layout.h"
 #include "engine/execute_input.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 namespace {

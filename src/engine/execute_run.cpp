@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/output.h"
-#include "common/shell_words.h"
 #include "common/text.h"
 #include "common/vok_error.h"
 #include "common/vok_util.h"
@@ -15,6 +14,7 @@
 #include "config/layout.h"
 #include "engine/execute_command.h"
 #include "engine/execute_script.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 namespace {

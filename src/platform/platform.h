@@ -186,31 +186,6 @@ int plat_is_device_name(const char* name);
 // plat_is_device_name on Windows, where such a file is the device; 0 on POSIX.
 int plat_names_device(const char* name);
 
-// Splits a command line into words by the Windows C runtime's rules: blanks
-// (space, tab) separate words; double quotes group and are removed; inside a
-// quoted part two double quotes give one literal quote and the part stays
-// quoted; 2n backslashes before a quote give n backslashes and a grouping
-// quote, 2n+1 give n backslashes and a literal quote; other backslashes are
-// literal. The first word (the program) follows the runtime's program-name
-// rule instead: quotes toggle grouping and backslashes are always literal.
-// Words are appended to *words, which is cleared first.
-void plat_split_command_line(const char* cmdline, std::vector<std::string>* words);
-// Reads the whole text as one argument word by the rules above, except that
-// blanks never end it: quotes group and go, "" inside quotes and backslashes
-// before a quote as above. One word, whatever the text holds.
-std::string plat_read_word(const char* text);
-
-// The inverse for one word: the text to put between double quotes so that
-// the rules above give value back unchanged. Backslashes before a quote, and
-// before the closing quote, are doubled and each quote is escaped.
-std::string plat_escape_in_quotes(const char* value);
-// value as one argument word: bare when it is not empty and holds no blank,
-// tab or double quote, else in double quotes, escaped as above.
-std::string plat_quote_word(const char* value);
-// A program path as the first word: in double quotes when a blank or a tab
-// would split it (the program-name rule has no escapes).
-std::string plat_quote_program(const std::string& path);
-
 // From now on what the process writes to standard output goes to standard
 // error; returns a stream on the standard output it had (for the one
 // document a script reads there), or NULL when that cannot be done.
@@ -226,6 +201,10 @@ FILE* plat_divert_stdout(void);
 // it has ended, such a signal has its usual effect on us (ending the process
 // with that signal, after removing the files of plat_remove_at_exit).
 int plat_run(const char* cmdline);
+// plat_run for the words of a command (the program first): on POSIX they are
+// the program's arguments as they stand, on Windows the line
+// plat_command_line makes of them.
+int plat_run_words(const std::vector<std::string>& words);
 // plat_run as the last thing the process does. On POSIX, when no file waits
 // for removal at exit, the process becomes the program (streams flushed
 // first, the program found as plat_run finds it): one process and one wait

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/command_words.h"
 
 extern char** environ;
 
@@ -386,25 +387,36 @@ static int wait_for(pid_t pid) {
     return status_of(wstatus);
 }
 
-// The words of cmdline and their argv (pointing into words); false when
-// there is no program word.
-static bool command_argv(const char* cmdline, std::vector<std::string>* words, std::vector<char*>* argv) {
-    plat_split_command_line(cmdline, words);
+// The argv of words (pointing into them); false when there is no program word.
+static bool command_argv(std::vector<std::string>* words, std::vector<char*>* argv) {
     if (words->empty() || (*words)[0].empty()) return false;
     for (auto& w : *words) argv->push_back(&w[0]);
     argv->push_back(nullptr);
     return true;
 }
 
-// Spawns the words of cmdline; 0 and *pid on success, else the errno value.
-static int spawn_words(const char* cmdline, posix_spawn_file_actions_t* actions, pid_t* pid,
+// The words of cmdline and their argv, as command_argv gives them.
+static bool command_argv(const char* cmdline, std::vector<std::string>* words, std::vector<char*>* argv) {
+    plat_split_command_line(cmdline, words);
+    return command_argv(words, argv);
+}
+
+// Spawns the words; 0 and *pid on success, else the errno value.
+static int spawn_words(std::vector<std::string> words, posix_spawn_file_actions_t* actions, pid_t* pid,
                        std::string* program, const posix_spawnattr_t* attr = nullptr) {
-    std::vector<std::string> words;
     std::vector<char*> argv;
-    bool ok = command_argv(cmdline, &words, &argv);
+    bool ok = command_argv(&words, &argv);
     *program = words.empty() ? "" : words[0];
     if (!ok) return ENOENT;
     return posix_spawnp(pid, argv[0], actions, attr, argv.data(), environ);
+}
+
+// Spawns the words of cmdline, as spawn_words does.
+static int spawn_words(const char* cmdline, posix_spawn_file_actions_t* actions, pid_t* pid,
+                       std::string* program, const posix_spawnattr_t* attr = nullptr) {
+    std::vector<std::string> words;
+    plat_split_command_line(cmdline, &words);
+    return spawn_words(words, actions, pid, program, attr);
 }
 
 // The one line said when program could not be started; -1.
@@ -482,6 +494,12 @@ FILE* plat_divert_stdout(void) {
 }
 
 int plat_run(const char* cmdline) {
+    std::vector<std::string> words;
+    plat_split_command_line(cmdline, &words);
+    return plat_run_words(words);
+}
+
+int plat_run_words(const std::vector<std::string>& words) {
     fflush(stdout);
     fflush(stderr);
     // The stop signals are held back until the program's id is known; the
@@ -498,7 +516,7 @@ int plat_run(const char* cmdline) {
     start_passing_on(&passing);
     pid_t pid;
     std::string program;
-    int err = spawn_words(cmdline, nullptr, &pid, &program, &attr);
+    int err = spawn_words(words, nullptr, &pid, &program, &attr);
     posix_spawnattr_destroy(&attr);
     if (err == 0) pass_to = pid;
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);

@@ -15,6 +15,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "platform/command_words.h"
 
 const char PLAT_SEP = '\\';
 const char PLAT_PROGRAM_SUFFIX[] = ".exe";
@@ -770,6 +771,8 @@ int plat_run(const char* cmdline) {
     }
     return wait_for(process);
 }
+
+int plat_run_words(const std::vector<std::string>& words) { return plat_run(plat_command_line(words).c_str()); }
 
 // A process cannot become another program here.
 int plat_run_last(const char* cmdline) { return plat_run(cmdline); }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/command_words.h"
 #include "sdk_fixture.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "config/layout.h"
 #include "config/settings.h"
 #include "fixture.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 
@@ -288,8 +289,8 @@ TEST(CompileDatabase, DropsTheConfigureChecksOnly) {
 // rules of both vok's command line and the action; plain words stay as they
 // are, and no joined text is ever in the quoted form of an argument value.
 TEST(MakeOptions, JoinedSoThatTheySplitBackIntoTheirWords) {
-    EXPECT_EQ(join_make_options({"all", "-j4", "V=1"}), "all -j4 V=1");
-    EXPECT_EQ(join_make_options({}), "");
+    EXPECT_EQ(plat_options_value({"all", "-j4", "V=1"}), "all -j4 V=1");
+    EXPECT_EQ(plat_options_value({}), "");
     const Words cases[] = {
         {"CPPFLAGS=-DA -DB"},
         {"all", "CPPFLAGS=-DA -DB"},
@@ -299,7 +300,7 @@ TEST(MakeOptions, JoinedSoThatTheySplitBackIntoTheirWords) {
         {"\"x\" and \"y\""},
     };
     for (const Words& words : cases) {
-        std::string joined = join_make_options(words);
+        std::string joined = plat_options_value(words);
         SCOPED_TRACE(joined);
         EXPECT_FALSE(!joined.empty() && joined.front() == '"' && joined.back() == '"');
         Words back;
@@ -308,7 +309,7 @@ TEST(MakeOptions, JoinedSoThatTheySplitBackIntoTheirWords) {
         EXPECT_EQ(back, words);
     }
     // An empty option adds nothing.
-    EXPECT_EQ(join_make_options({"", "all", ""}), "all");
+    EXPECT_EQ(plat_options_value({"", "all", ""}), "all");
 }
 
 // Target resolution against catalogues loaded from a fixture installation.

@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "fixture.h"
+#include "platform/command_words.h"
 #include "test_util.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_P(InstallFolders, BuildReachesEveryStepWithItsWordsWhole) {
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("SDK_PATH\t: " + inst_.sdk_root() + "\n")) << r.out;
     auto runs = vt::read_argrec(inst_.argrec_log());
-    const Words binary{join_make_options(make_options), proj, inst_.sdk_root(), "org.example.app", "Debug",
+    const Words binary{plat_options_value(make_options), proj, inst_.sdk_root(), "org.example.app", "Debug",
                        "a b", kSpecials, kTrailingBackslash, "say \"hi\""};
 #ifdef _WIN32
     ASSERT_EQ(2u, runs.size()) << r.out;

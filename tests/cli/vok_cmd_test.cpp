@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "json_check.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 #include "test_util.h"
 

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "fixture.h"
 #include "json_check.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 namespace {
@@ -700,7 +701,7 @@ TEST_F(VokMake, PassesEveryValueAsOneIntactWord) {
     EXPECT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(recorded().size(), 1u);
     // The make option travels in the joined form, which splits back into it.
-    const std::string joined = join_make_options({ops});
+    const std::string joined = plat_options_value({ops});
     EXPECT_EQ(recorded()[0], expected(APP_TARGET, joined, proj(), "org.example.app", "Rel \"x\\"));
     Words back;
     plat_split_command_line(("make " + joined).c_str(), &back);

@@ -29,6 +29,7 @@
 #include "config/layout.h"
 #include "config/settings.h"
 #include "engine/execute_input.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 #include "registry/plugin.h"
 #include "test_install.h"

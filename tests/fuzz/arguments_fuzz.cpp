@@ -8,6 +8,7 @@
 #include "engine/execute_command.h"
 #include "engine/execute_env.h"
 #include "fuzz_support.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

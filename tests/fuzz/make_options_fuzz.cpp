@@ -11,6 +11,7 @@
 #include "engine/execute_command.h"
 #include "engine/execute_env.h"
 #include "fuzz_support.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int o = 0; o < MAKE_VALUE_OPTION_COUNT; ++o) FUZZ_CHECK(values[o] == want[o]);
     FUZZ_CHECK(make_options == want_ops);
 
-    std::string ops = join_make_options(make_options);
+    std::string ops = plat_options_value(make_options);
     std::vector<std::string> ops_words;
     plat_split_command_line(("make " + ops).c_str(), &ops_words);
     std::vector<std::string> non_empty{"make"};

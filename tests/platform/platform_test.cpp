@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/cmdline_cases.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 #include "test_install.h"
 #include "test_util.h"

@@ -1,5 +1,4 @@
 // Command lines for people to paste: the words come back out of them.
-#include "common/shell_words.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/command_words.h"
 #include "platform/platform.h"
 
 namespace {
