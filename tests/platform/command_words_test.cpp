@@ -1,4 +1,5 @@
-// Command lines for people to paste: the words come back out of them.
+// Words written down and read back: the runner's command line, the options
+// value, and the lines for people to paste.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,43 @@ Words split(const std::string& line) {
     Words w;
     plat_split_command_line(line.c_str(), &w);
     return w;
+}
+
+// Every word comes back out of the runner's command line and out of the
+// options value, written as plainly as the rules allow.
+TEST(CommandWords, EncodeAndDecodeRoundTrip) {
+    struct Case {
+        std::string word, in_line, in_value;  // the word as a command line and an options value write it
+    } cases[] = {
+        {"all", "all", "all"},
+        {"two words", "\"two words\"", "\"two words\" "},
+        {"say \"hi\"", "\"say \\\"hi\\\"\"", "\"say \\\"hi\\\"\" "},
+        {"\"", "\"\\\"\"", "\"\\\"\" "},
+        {"$HOME;a&b|c", "$HOME;a&b|c", "$HOME;a&b|c"},
+        {"%PATH%!x!", "%PATH%!x!", "%PATH%!x!"},
+        {"end\\", "end\\", "end\\"},
+        {"end dir\\", "\"end dir\\\\\"", "\"end dir\\\\\" "},
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\"", "\"a\\\\\\\\\\\"b\" "},
+        {"-key=a b", "-key=\"a b\"", "\"-key=a b\" "},
+        {"-k=", "-k=\"\"", "-k="},
+        {"na\xc3\xafve \xe6\x97\xa5", "\"na\xc3\xafve \xe6\x97\xa5\"", "\"na\xc3\xafve \xe6\x97\xa5\" "},
+        {"", "\"\"", ""},
+    };
+    Words all{"prog"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ("prog " + c.in_line, plat_command_line({"prog", c.word}));
+        EXPECT_EQ((Words{"prog", c.word}), split(plat_command_line({"prog", c.word})));
+        EXPECT_EQ(c.in_value, plat_options_value({c.word}));
+        EXPECT_EQ(c.word.empty() ? Words{} : Words{c.word}, plat_options_words(plat_options_value({c.word})));
+        all.push_back(c.word);
+    }
+    EXPECT_EQ(all, split(plat_command_line(all)));
+    Words options(all.begin() + 1, all.end() - 1);  // all but the empty word, which an options value drops
+    EXPECT_EQ(options, plat_options_words(plat_options_value(options)));
+    // The program goes by its own rule: quoted for a blank, its backslashes as they are.
+    EXPECT_EQ("\"C:\\My SDK\\vok.exe\" -x=\"1\"", plat_command_line({"C:\\My SDK\\vok.exe", "-x=1"}));
+    EXPECT_EQ((Words{"C:\\My SDK\\", "a"}), split(plat_command_line({"C:\\My SDK\\", "a"})));
 }
 
 TEST(ShellWords, QuoteOnlyWhatNeedsIt) {
