@@ -31,7 +31,9 @@ VOK_REQUIRE_THIRD_PARTY, as in the end-to-end tests); `sdk-root` names the
 SDK root as the page writes it (an installed package's), to stand for <SDK>.
 
 The links between the pages are checked too: each leads to a file, and to a
-heading of it when it names one; README.md links every page of doc/.
+heading of it when it names one; README.md links every page of doc/; and
+the README of each folder of src/, which the developer guide's code layout
+links, names each module of its folder.
 
 Usage: doc_examples.py SOURCE_DIR BUILD_DIR WORK_DIR [PAGE...]
 (the pages default to README.md, doc/*.md and bench/README.md)
@@ -319,6 +321,25 @@ def link_faults(source, pages):
     return faults
 
 
+def layout_faults(source):
+    """Modules of a folder of src/ that its README does not name (a module is
+    a source's name without its extension, named in backquotes)."""
+    faults = []
+    src = os.path.join(source, "src")
+    for layer in sorted(os.listdir(src)):
+        readme = os.path.join(src, layer, "README.md")
+        if not os.path.isfile(readme):
+            continue
+        with open(readme, encoding="utf-8") as f:
+            text = f.read()
+        modules = {os.path.splitext(n)[0] for n in os.listdir(os.path.join(src, layer))
+                   if n.endswith((".cpp", ".h"))}
+        for m in sorted(modules):
+            if not re.search(r"`%s(\.(cpp|h))?`" % re.escape(m), text):
+                faults.append("src/%s/README.md names no module %s" % (layer, m))
+    return faults
+
+
 ROOTSTRAP_IDS = ("zavri-1.0-device.core", "zavri-1.0-device64.core")
 
 
@@ -366,7 +387,7 @@ def main(argv):
         print("SKIP: the transcripts are of an x86_64 host")
         return 77
     runner = None
-    failures, passed, not_run = link_faults(source, pages), 0, 0
+    failures, passed, not_run = link_faults(source, pages) + layout_faults(source), 0, 0
     for page in pages:
         with open(os.path.join(source, page), encoding="utf-8") as f:
             blocks = code_blocks(page, f.read())

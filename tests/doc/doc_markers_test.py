@@ -116,6 +116,16 @@ class Markers(unittest.TestCase):
                 "README.md links no doc/orphan.md",
             ])
 
+    def test_each_module_is_named_in_its_folders_readme(self):
+        with tempfile.TemporaryDirectory() as root:
+            layer = os.path.join(root, "src", "low")
+            os.makedirs(layer)
+            for name, text in [("README.md", "`named` and `whole.cpp`; unnamed is only a word\n"),
+                               ("named.h", ""), ("named.cpp", ""), ("whole.cpp", ""), ("unnamed.h", "")]:
+                with open(os.path.join(layer, name), "w", encoding="utf-8") as f:
+                    f.write(text)
+            self.assertEqual(d.layout_faults(root), ["src/low/README.md names no module unnamed"])
+
 
 if __name__ == "__main__":
     unittest.main()
