@@ -24,8 +24,10 @@ extern const char PLAT_PROGRAM_SUFFIX[];
 
 // Call first in main: the arguments become the UTF-8 words of the command
 // line (on Windows read in UTF-16 and split as plat_split_command_line does;
-// unchanged on POSIX), and a Windows console shows our UTF-8 output as such
-// (the programs we start get its own code page back while they run).
+// unchanged on POSIX), and a Windows console that standard output or
+// standard error writes to shows our UTF-8 output as such. Its own output
+// code page comes back while the programs we start run, and however the
+// process ends: exit, a console event, a crash.
 void plat_init_main(int* argc, char*** argv);
 
 // Absolute, real path of the running executable. Returns 0, or -1 on failure.
@@ -199,7 +201,10 @@ FILE* plat_divert_stdout(void);
 // and SIGHUP that reach us while the program runs (and that we do not
 // ignore) are passed on to it, unless the terminal sent them to both; once
 // it has ended, such a signal has its usual effect on us (ending the process
-// with that signal, after removing the files of plat_remove_at_exit).
+// with that signal, after removing the files of plat_remove_at_exit). On
+// Windows, Ctrl+C and Ctrl+Break while the program runs reach it too, as it
+// shares our console; we wait for it to end, then remove those files and
+// end with STATUS_CONTROL_C_EXIT, as the event ends a console program.
 int plat_run(const char* cmdline);
 // plat_run for the words of a command (the program first): on POSIX they are
 // the program's arguments as they stand, on Windows the line
@@ -352,10 +357,18 @@ int plat_backoff_wait(plat_backoff* b);
 // Files removed however the process ends: at exit (exit, the end of main),
 // and on SIGINT, SIGTERM and SIGHUP on POSIX (unless ignored when the first
 // file is registered) or a console control event on Windows, after which the
-// signal or event has its usual effect. For short-lived files such as script
-// files; up to 16 at a time. 0, or -1 when the file cannot be registered.
+// signal or event has its usual effect (once the running program has ended:
+// see plat_run). For short-lived files such as script files; up to 16 at a
+// time. 0, or -1 when the file cannot be registered.
 int plat_remove_at_exit(const char* path);
 // Forgets a file registered above (the caller removed it itself).
 void plat_keep_at_exit(const char* path);
+#ifdef _WIN32
+// Hands a console control event (CTRL_C_EVENT, CTRL_CLOSE_EVENT...) to the
+// layer's console handler as Windows would, on the calling thread: 1 when
+// the handler takes it (a program of ours runs: the process ends once it
+// has), 0 when it goes on to end the process, the files above removed first.
+int plat_console_event(unsigned long event);
+#endif
 
 #endif

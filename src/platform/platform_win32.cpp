@@ -617,14 +617,79 @@ static std::string error_text(DWORD code) {
     return s;
 }
 
-// Our console shows UTF-8 while we run (see plat_init_main); a program we
-// start gets the console's own code page back, since it writes in that one.
-static UINT console_code_page = 0;  // the console's own, when we changed it
+// Files removed however the process ends (plat_remove_at_exit).
+namespace {
 
-static void restore_console_code_page(void) {
-    if (console_code_page) SetConsoleOutputCP(console_code_page);
+const int kExitSlots = 16;
+const size_t kExitPathMax = 1024;
+wchar_t exit_paths[kExitSlots][kExitPathMax];
+volatile LONG exit_used[kExitSlots];
+
+// Runs at exit and on the console handler's own thread.
+void remove_registered(void) {
+    for (int i = 0; i < kExitSlots; ++i)
+        if (InterlockedExchange(&exit_used[i], 0)) DeleteFileW(exit_paths[i]);
 }
 
+// Our console shows UTF-8 while we run (see plat_init_main); a program we
+// start gets the console's own code page back, since it writes in that one.
+volatile LONG console_code_page = 0;  // the console's own, when we changed it
+
+void restore_console_code_page(void) {
+    UINT page = (UINT)console_code_page;
+    if (page) SetConsoleOutputCP(page);
+}
+
+// Whether a step runs, and whether Ctrl+C or Ctrl+Break came while it ran.
+enum { kNoStep = 0, kStepRuns = 1, kStepInterrupted = 2 };
+volatile LONG step_state = kNoStep;
+// Set whenever no step runs, so that a closing console can wait for one.
+HANDLE step_ended = NULL;
+// How long a closing console, a logoff or a shutdown waits for the running
+// step (which got the event too) before the files go: Windows ends the
+// process a few seconds after the event.
+const DWORD kCloseWaitMs = 2000;
+
+// Ctrl+C and Ctrl+Break reach every program on the console, so the running
+// step got the event as well: we wait for it to end, then end as the event
+// would have ended us. Any other event, or one outside a step, ends the
+// process at once, with the files and the code page put back first.
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        if (InterlockedCompareExchange(&step_state, kStepInterrupted, kStepRuns) != kNoStep) return TRUE;
+    } else if (step_state != kNoStep && step_ended) {
+        WaitForSingleObject(step_ended, kCloseWaitMs);
+    }
+    remove_registered();
+    restore_console_code_page();
+    return FALSE;  // the event then ends the process as it would have
+}
+
+void install_console_handler(void) {
+    static LONG installed = 0;
+    if (InterlockedExchange(&installed, 1)) return;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+LPTOP_LEVEL_EXCEPTION_FILTER previous_crash_filter = NULL;
+
+// A crash puts the code page back and goes on as it would have.
+LONG WINAPI restore_on_crash(EXCEPTION_POINTERS* info) {
+    restore_console_code_page();
+    return previous_crash_filter ? previous_crash_filter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The end of a process whose step was interrupted: as Ctrl+C ends a console
+// program, with its status, once the step has ended.
+[[noreturn]] void end_interrupted(void) {
+    fflush(stdout);
+    fflush(stderr);
+    remove_registered();
+    restore_console_code_page();
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+// While a program of ours starts and runs: the console's own code page.
 struct child_console {
     child_console() {
         fflush(stdout);
@@ -634,7 +699,36 @@ struct child_console {
     ~child_console() {
         if (console_code_page) SetConsoleOutputCP(CP_UTF8);
     }
+    child_console(const child_console&) = delete;
+    child_console& operator=(const child_console&) = delete;
 };
+
+// A step starts: from now on Ctrl+C and Ctrl+Break are noted (see
+// on_console_event) until step_ends.
+void step_starts(void) {
+    install_console_handler();
+    if (!step_ended) step_ended = CreateEventW(NULL, TRUE, TRUE, NULL);
+    if (step_ended) ResetEvent(step_ended);
+    InterlockedExchange(&step_state, kStepRuns);
+}
+
+// The step has ended; after an interrupt the process ends here, so that no
+// further step starts.
+void step_ends(void) {
+    if (step_ended) SetEvent(step_ended);
+    if (InterlockedExchange(&step_state, kNoStep) == kStepInterrupted) end_interrupted();
+}
+
+// Whether the standard handle is a console of its own (not redirected).
+bool is_console(DWORD which) {
+    DWORD mode;
+    HANDLE h = GetStdHandle(which);
+    return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
+}
+
+}  // namespace
+
+int plat_console_event(unsigned long event) { return on_console_event((DWORD)event) ? 1 : 0; }
 
 void plat_init_main(int* argc, char*** argv) {
     std::vector<std::string> words;
@@ -650,12 +744,17 @@ void plat_init_main(int* argc, char*** argv) {
         *argc = (int)kept.size();
         *argv = pointers.data();
     }
-    DWORD mode;
+    // Only a console we write to is switched (standard error's when standard
+    // output is redirected), and only the output code page: input is read
+    // through the wide calls alone. Whichever way the process ends, the
+    // console gets its own page back.
     UINT page = GetConsoleOutputCP();
-    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && page != CP_UTF8 &&
+    if ((is_console(STD_OUTPUT_HANDLE) || is_console(STD_ERROR_HANDLE)) && page != 0 && page != CP_UTF8 &&
         SetConsoleOutputCP(CP_UTF8)) {
-        console_code_page = page;
+        InterlockedExchange(&console_code_page, (LONG)page);
         atexit(restore_console_code_page);
+        install_console_handler();
+        previous_crash_filter = SetUnhandledExceptionFilter(restore_on_crash);
     }
 }
 
@@ -760,16 +859,20 @@ FILE* plat_divert_stdout(void) {
 
 int plat_run(const char* cmdline) {
     child_console console;
+    step_starts();
     DWORD err = 0;
     HANDLE process = start_process(cmdline, NULL, &err);
-    if (!process) {
+    int status = -1;
+    if (process) {
+        status = wait_for(process);
+    } else {
         std::vector<std::string> words;
         plat_split_command_line(cmdline, &words);
         const std::string program = words.empty() ? "" : words[0];
         fprintf(stderr, "%s: %s\n", program.c_str(), start_failure(program, err).c_str());
-        return -1;
     }
-    return wait_for(process);
+    step_ends();
+    return status;
 }
 
 int plat_run_words(const std::vector<std::string>& words) { return plat_run(plat_command_line(words).c_str()); }
@@ -1163,28 +1266,12 @@ void plat_unlock_file(plat_lock* lock) {
 
 namespace {
 
-const int kExitSlots = 16;
-const size_t kExitPathMax = 1024;
-wchar_t exit_paths[kExitSlots][kExitPathMax];
-volatile LONG exit_used[kExitSlots];
-
-// Runs at exit and on the console handler's own thread.
-void remove_registered(void) {
-    for (int i = 0; i < kExitSlots; ++i)
-        if (InterlockedExchange(&exit_used[i], 0)) DeleteFileW(exit_paths[i]);
-}
-
-BOOL WINAPI remove_on_console_event(DWORD) {
-    remove_registered();
-    return FALSE;  // the event then ends the process as it would have
-}
-
 void install_exit_removal(void) {
     static bool installed = false;
     if (installed) return;
     installed = true;
     atexit(remove_registered);
-    SetConsoleCtrlHandler(remove_on_console_event, TRUE);
+    install_console_handler();
 }
 
 }  // namespace

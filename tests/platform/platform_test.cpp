@@ -537,6 +537,26 @@ TEST(FilesDeathTest, RegisteredFilesGoHoweverTheProcessEnds) {
 }
 #endif
 
+#ifdef _WIN32  // console control events are Windows'
+// With no program of ours running, every console event ends the process as
+// it would have (the handler does not take it), the registered files gone
+// first: Ctrl+C at once, a closing console or a logoff within its few seconds.
+TEST(Files, AConsoleEventOutsideAStepRemovesTheRegisteredFiles) {
+    vt::TempDir tmp;
+    const std::string f = tmp.sub("script.bat"), kept = tmp.sub("kept.bat");
+    vt::write_file(kept, "x");
+    for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
+        vt::write_file(f, "x");
+        ASSERT_EQ(plat_remove_at_exit(f.c_str()), 0);
+        ASSERT_EQ(plat_remove_at_exit(kept.c_str()), 0);
+        plat_keep_at_exit(kept.c_str());
+        EXPECT_EQ(plat_console_event(event), 0) << event;
+        EXPECT_FALSE(vt::exists(f)) << event;
+        EXPECT_TRUE(vt::exists(kept)) << event;
+    }
+}
+#endif
+
 TEST(Paths, ExecutableIsTheRealPathOfThisTest) {
     char exe[1025];
     ASSERT_EQ(plat_executable_path(exe, sizeof exe), 0);
