@@ -22,6 +22,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/platform.h"
+
 namespace vt {
 
 namespace fs = std::filesystem;
@@ -242,24 +244,23 @@ inline std::string after_command_processor(const std::string& line) {
 // Waits until every file in dir is old enough for the catalogue cache to take
 // it in: changed more than a second ago (two when its times are whole
 // seconds). A test can set a modification time back but not a change time,
-// so this waits out the real one. Nothing to wait for on Windows, whose
-// change times start-up does not read.
+// so this waits out the real one.
 inline void wait_until_settled(const std::string& dir) {
-#ifndef _WIN32
     long long until_ns = 0;
-    for (const auto& e : fs::directory_iterator(u8(dir))) {
-        struct stat st;
-        if (stat(e.path().c_str(), &st) != 0) continue;
-        for (const struct timespec& t : {st.st_mtim, st.st_ctim}) {
-            long long ns = t.tv_sec * 1000000000LL + t.tv_nsec;
-            until_ns = std::max(until_ns, ns + (t.tv_nsec ? 1100000000LL : 2100000000LL));
+    plat_dir* d = nullptr;
+    std::vector<plat_dir_entry> entries;
+    if (plat_dir_open(dir.c_str(), &d) == 0 && plat_dir_entries(d, &entries) == 0) {
+        for (const plat_dir_entry& e : entries) {
+            int kind = 0;
+            plat_file_id id{};
+            if (plat_dir_file_status(d, e.name.c_str(), &kind, &id) != 0) continue;
+            for (long long ns : {id.mtime_ns, id.ctime_ns})
+                until_ns = std::max(until_ns, ns + (ns % 1000000000LL ? 1100000000LL : 2100000000LL));
         }
     }
+    plat_dir_close(d);
     std::this_thread::sleep_until(std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(until_ns))));
-#else
-    (void)dir;
-#endif
 }
 
 }  // namespace vt

@@ -92,8 +92,8 @@ struct plat_dir_entry {
 // status-change time in nanoseconds since 1970, the file's number on its
 // volume and the volume's. The change time is the one no user can set back:
 // any write, chmod, rename or new file made in its place moves it on. On
-// Windows the change time and both numbers are 0, since they would take
-// opening the file.
+// Windows the change time is the file's ChangeTime (0 where the file system
+// keeps none), the numbers its file index and its volume's serial number.
 struct plat_file_id {
     unsigned long long size;
     long long mtime_ns;

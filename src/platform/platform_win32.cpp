@@ -463,20 +463,52 @@ static long long file_time_ns(const FILETIME& t) {
     return (long long)(ticks - 116444736000000000ULL) * 100LL;
 }
 
+// The id of the file open at h, which GetFileInformationByHandle described
+// as info: the change time (which no user sets back) from its basic
+// information, 0 where the file system keeps none.
+static void fill_file_id(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info, plat_file_id* id) {
+    if (!id) return;
+    id->size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+    id->mtime_ns = file_time_ns(info.ftLastWriteTime);
+    FILE_BASIC_INFO basic;
+    id->ctime_ns = 0;
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) && basic.ChangeTime.QuadPart != 0) {
+        FILETIME t;
+        t.dwLowDateTime = (DWORD)basic.ChangeTime.LowPart;
+        t.dwHighDateTime = (DWORD)basic.ChangeTime.HighPart;
+        id->ctime_ns = file_time_ns(t);
+    }
+    id->inode = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    id->device = info.dwVolumeSerialNumber;
+}
+
 int plat_dir_file_status(plat_dir* dir, const char* name, int* kind, plat_file_id* id) {
     std::wstring path;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!entry_path(dir, name, &path) || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    if (kind) *kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PLAT_KIND_DIR : PLAT_KIND_FILE;
-    if (id) {
-        id->size = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-        id->mtime_ns = file_time_ns(data.ftLastWriteTime);
-        id->ctime_ns = 0;
-        id->inode = 0;
-        id->device = 0;
+    if (!entry_path(dir, name, &path)) return -1;
+    // The attributes alone need no open; the change time and the file's
+    // number do (following a link, as the attributes' open does not).
+    if (!id || plat_names_device(name)) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+        if (kind) *kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PLAT_KIND_DIR : PLAT_KIND_FILE;
+        if (id) {
+            *id = plat_file_id{};
+            id->size = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+            id->mtime_ns = file_time_ns(data.ftLastWriteTime);
+        }
+        return 0;
     }
-    return 0;
+    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    if (known) {
+        if (kind) *kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PLAT_KIND_DIR : PLAT_KIND_FILE;
+        fill_file_id(h, info, id);
+    }
+    CloseHandle(h);
+    return known ? 0 : -1;
 }
 
 static int read_file_w(const std::wstring& path, std::string* content, plat_file_id* id, size_t max_size) {
@@ -494,13 +526,7 @@ static int read_file_w(const std::wstring& path, std::string* content, plat_file
         CloseHandle(h);
         return PLAT_READ_TOO_LARGE;
     }
-    if (id) {
-        id->size = size;
-        id->mtime_ns = file_time_ns(info.ftLastWriteTime);
-        id->ctime_ns = 0;  // as plat_dir_file_status gives them
-        id->inode = 0;
-        id->device = 0;
-    }
+    fill_file_id(h, info, id);
     std::string data;
     char buf[65536];
     DWORD n = 0;
@@ -544,13 +570,9 @@ int plat_read_trusted_file(const char* path, const std::function<unsigned long l
         result = PLAT_READ_NONE;
     else if ((size = ((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow) > bound())
         result = PLAT_READ_TOO_LARGE;
-    if (id) {
-        id->size = size;
-        id->mtime_ns = result == 0 ? file_time_ns(info.ftLastWriteTime) : 0;
-        id->ctime_ns = 0;  // as plat_dir_file_status gives them
-        id->inode = 0;
-        id->device = 0;
-    }
+    if (id) *id = plat_file_id{};
+    if (result == 0) fill_file_id(h, info, id);
+    if (id) id->size = size;
     // Never more than the status said, as on POSIX.
     if (result == 0) {
         content->resize((size_t)size);

@@ -268,7 +268,6 @@ TEST_F(CatalogueLoad, TheCacheIsTrustedOnlyWhileEveryFileIsAsItWas) {
     } changes[] = {
         {"time", [&] { rewrite_keeping_time(same_size); age(r2, 2); }},
         {"size", [&] { rewrite_keeping_time(vt::rootstrap_xml("<rootstrap id=\"r9\" name=\"longer\"/>")); }},
-#ifndef _WIN32  // the change time and the file number, which take opening the file on Windows, are POSIX's
         {"same size, time put back", [&] { rewrite_keeping_time(same_size); }},
         {"removed and made again with the same size and time", [&] {
              auto t = fs::last_write_time(r2);
@@ -282,6 +281,7 @@ TEST_F(CatalogueLoad, TheCacheIsTrustedOnlyWhileEveryFileIsAsItWas) {
              fs::last_write_time(other, fs::last_write_time(r2));
              fs::rename(other, r2);
          }},
+#ifndef _WIN32  // tar is POSIX's
         {"an archive of an update unpacked with its times", [&] {
              vt::TempDir scratch;
              vt::write_file(scratch.sub("r2.xml"), same_size);

@@ -248,7 +248,6 @@ TEST_F(CatalogueCacheCommands, VokMakeHandsItsVokATokenThatNoStepInherits) {
 }
 #endif
 
-#ifndef _WIN32  // the change time is POSIX's
 // A same-size edit in place whose time is put back (touch -r, a sync tool)
 // leaves size, time and file number as they were: the warm cache must not
 // answer with the old tool path.
@@ -265,7 +264,6 @@ TEST_F(CatalogueCacheCommands, AnEditWhoseTimeWasPutBackIsSeen) {
     EXPECT_NE(r.out.find("/opt/gnu/cc"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/opt/gcc/cc"), std::string::npos) << r.out;
 }
-#endif
 
 // At print level 2 a start-up that reads the descriptors names each one it
 // skips and why: with the cache off, or while a file that does not parse
