@@ -241,6 +241,17 @@ inline std::string after_command_processor(const std::string& line) {
     return out;
 }
 
+// Polls for a condition the test controls; false when it did not come
+// within two minutes.
+template <typename Condition>
+bool comes(Condition condition) {
+    for (int i = 0; i < 12000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // Waits until every file in dir is old enough for the catalogue cache to take
 // it in: changed more than a second ago (two when its times are whole
 // seconds). A test can set a modification time back but not a change time,

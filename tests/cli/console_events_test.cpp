@@ -18,16 +18,6 @@ using Words = std::vector<std::string>;
 
 BOOL WINAPI take_event(DWORD) { return TRUE; }
 
-// Polls a condition the test controls, for two minutes at most.
-template <typename Cond>
-bool comes(Cond cond) {
-    for (int i = 0; i < 12000; ++i) {
-        if (cond()) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
 // A console of the test's own, which the commands and their steps share, so
 // that an event sent to it reaches them all and nobody else; the test itself
 // takes the events. Its standard handles stay as they were.
@@ -131,9 +121,9 @@ TEST_F(ConsoleEvents, CtrlCWaitsForTheRunningStepThenEndsTheCommand) {
             std::string mark;
             ~Release() { vt::write_file(mark, ""); }
         } release{mark("release")};
-        ASSERT_TRUE(comes([&] { return vt::exists(mark("ready")); })) << output();
+        ASSERT_TRUE(vt::comes([&] { return vt::exists(mark("ready")); })) << output();
         ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
-        ASSERT_TRUE(comes([&] { return vt::exists(mark("got")); })) << output();
+        ASSERT_TRUE(vt::comes([&] { return vt::exists(mark("got")); })) << output();
         // A second one changes nothing: the command still waits.
         ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
         EXPECT_EQ(WaitForSingleObject(p, 2000), (DWORD)WAIT_TIMEOUT) << output();

@@ -630,17 +630,6 @@ bool has_open(pid_t pid, const std::string& path) {
     return false;
 }
 
-// Polls for a condition; false when it did not come within a minute.
-template <typename Condition>
-bool comes(Condition condition) {
-    for (int i = 0; i < 6000; ++i) {
-        if (condition()) return true;
-        struct timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
-    }
-    return false;
-}
-
 // vok select X and vok remove X at once never leave the default naming a
 // removed target. Each round holds both at the settings lock (after select
 // found the target) and then lets them race for it.
@@ -655,9 +644,9 @@ TEST(Reliability, SelectRacingRemoveNeverKeepsARemovedDefault) {
         plat_lock* lock = plat_lock_file(lock_path.c_str(), 10000, &why);
         ASSERT_NE(lock, nullptr) << why;
         Proc select(sdk.debug, {sdk.vok(), "select", "x"}, sdk.out_file("select"));
-        ASSERT_TRUE(comes([&] { return has_open(select.pid(), lock_path); })) << select.out();
+        ASSERT_TRUE(vt::comes([&] { return has_open(select.pid(), lock_path); })) << select.out();
         Proc remove(sdk.debug, {sdk.vok(), "remove", "x"}, sdk.out_file("remove"));
-        ASSERT_TRUE(comes([&] { return has_open(remove.pid(), lock_path); })) << remove.out();
+        ASSERT_TRUE(vt::comes([&] { return has_open(remove.pid(), lock_path); })) << remove.out();
         plat_unlock_file(lock);
         EXPECT_EQ(remove.wait_at_most(60), 0) << remove.out();
         select.wait_at_most(60);  // it may find the target gone

@@ -13,10 +13,12 @@
 namespace {
 
 volatile LONG events = 0;
+HANDLE first_event = NULL;
 
 BOOL WINAPI count_event(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     InterlockedIncrement(&events);
+    SetEvent(first_event);
     return TRUE;
 }
 
@@ -27,27 +29,22 @@ bool put(const std::string& path, const std::string& text) {
     return std::fclose(f) == 0;
 }
 
-// Polls a condition the test controls, for two minutes at most.
-template <typename Cond>
-bool comes(Cond cond) {
-    for (int i = 0; i < 12000; ++i) {
-        if (cond()) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || !SetConsoleCtrlHandler(count_event, TRUE)) return 125;
+    first_event = CreateEventW(NULL, TRUE, FALSE, NULL);
+    if (argc != 2 || !first_event || !SetConsoleCtrlHandler(count_event, TRUE)) return 125;
     const std::string dir = argv[1];
     if (!put(dir + "\\ready", "ready\n")) return 125;
-    if (!comes([] { return events > 0; })) return 124;
+    if (WaitForSingleObject(first_event, 120000) != WAIT_OBJECT_0) return 124;
     // A second event may come while this one is told.
     if (!put(dir + "\\got", std::to_string(events) + "\n")) return 125;
+    // The test makes the file; polled, for two minutes at most.
     const std::string release = dir + "\\release";
-    if (!comes([&] { return GetFileAttributesA(release.c_str()) != INVALID_FILE_ATTRIBUTES; })) return 124;
+    for (int i = 0; GetFileAttributesA(release.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+        if (i == 12000) return 124;
+        Sleep(10);
+    }
     return 0;
 }
 #else
