@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/command_words.h"
 
 namespace {
 
@@ -61,8 +62,7 @@ protected:
     // does not start.
     HANDLE start(const std::string& dir, const Words& words, const std::string& out_file) {
         out_file_ = out_file;
-        std::string line;
-        for (const auto& w : words) line += (line.empty() ? "" : " ") + plat_quote_word(w.c_str());
+        const std::string line = plat_command_line(words);
         std::wstring wline = vt::u8(line).wstring(), wdir = vt::u8(dir).wstring(),
                      wout = vt::u8(out_file_).wstring();
         SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
