@@ -579,8 +579,10 @@ int decode_catalogue_cache(std::string bytes, const std::vector<plugin_folder*>&
     uint32_t mark = h.u32();
     uint64_t size = h.u64();
     uint64_t sum = h.u64();
+    // A trusted file is the very one whose sum the vok_make that started us
+    // checked a moment ago (same file number, size and times).
     if (version != FORMAT_VERSION || mark != BYTE_ORDER_MARK || size != data.size() - HEADER_SIZE ||
-        sum != checksum(data.data() + HEADER_SIZE, data.size() - HEADER_SIZE))
+        (how != CACHE_TRUSTED && sum != checksum(data.data() + HEADER_SIZE, data.size() - HEADER_SIZE)))
         return -1;
 
     reader r(data.data() + HEADER_SIZE, data.data() + data.size());

@@ -52,9 +52,10 @@ std::string finish_catalogue_cache(catalogue_cache_writer* w, const std::vector<
 // toolchain's tools and actions (toolchain_tools, toolchain_actions), are
 // made from it later, when first asked for.
 // CACHE_TRUSTED: the folders were checked against this very file a moment
-// ago by the process that started us; their files are not listed or asked
-// about but taken from the cache into each folder's files (the folders'
-// paths must still be theirs).
+// ago by the process that started us, which read or wrote every byte of it;
+// their files are neither listed nor asked about, and the checksum is not
+// computed again (the folders' paths must still be theirs, and every record
+// is still checked as it is placed).
 // status: the folders' files as query_folders_status found them, or NULL to
 // ask here.
 enum { CACHE_CHECK_FOLDERS = 0, CACHE_TRUSTED = 1 };

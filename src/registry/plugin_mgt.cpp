@@ -1,5 +1,6 @@
 // The plugin registry: every descriptor of the plugin folder, parsed once at
 // start-up, plus the descriptors registered while the program runs.
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -84,13 +85,23 @@ int open_plugin_folder(const char* plugin_dir, plugin_folder* folder) {
         vok_error(ERR_INTERNAL, msg.c_str(), VOK_ERROR_QUIT);
         return -1;
     }
-    for (const plat_dir_entry& e : entries) {
+    // Sorted as indexes, which move cheaper than names: a folder may hold thousands.
+    std::vector<uint32_t> order;
+    order.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const plat_dir_entry& e = entries[i];
         // Folders, FIFOs and devices are never opened: a FIFO would hang the read.
-        if (!ends_with_xml(e.name) || (e.kind != PLAT_KIND_FILE && e.kind != PLAT_KIND_UNKNOWN))
-            continue;
+        if (ends_with_xml(e.name) && (e.kind == PLAT_KIND_FILE || e.kind == PLAT_KIND_UNKNOWN))
+            order.push_back(static_cast<uint32_t>(i));
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return entries[a].name < entries[b].name; });
+    folder->files.reserve(order.size());
+    for (uint32_t i : order) {
+        plat_dir_entry& e = entries[i];
         plugin_file f;
-        f.name = e.name;
-        f.path = std::string(plugin_dir) + PLAT_SEP + e.name;
+        f.path.reserve(folder->path.size() + 1 + e.name.size());
+        f.path.append(folder->path).push_back(PLAT_SEP);
+        f.path.append(e.name);
         // A cut path would name another file: such entries are left out.
         if (f.path.size() > PLUGIN_PATH_SIZE - 1) continue;
         // Opening it would open the device (the console would wait for input).
@@ -98,13 +109,12 @@ int open_plugin_folder(const char* plugin_dir, plugin_folder* folder) {
             VOK_PRINTF(2, "Skipped descriptor : %s (a device name)\n", f.path.c_str());
             continue;
         }
+        f.name = std::move(e.name);
         f.kind = e.kind;
         f.id = plat_file_id{};
         f.unreadable = 0;
-        folder->files.push_back(f);
+        folder->files.push_back(std::move(f));
     }
-    std::sort(folder->files.begin(), folder->files.end(),
-              [](const plugin_file& a, const plugin_file& b) { return a.name < b.name; });
     return 0;
 }
 
