@@ -115,10 +115,11 @@ void plat_dir_files_status(plat_dir* dir, const std::vector<std::string>& names,
             s.result = plat_dir_file_status(dir, names[i].c_str(), &s.kind, &s.id);
         }
     };
-    // Below a few hundred names a thread's start costs more than it saves.
+    // Below a few hundred names a thread's start costs more than it saves;
+    // at 10,000 names eight threads answered sooner than four.
     const size_t per_thread = 256;
     unsigned cores = std::thread::hardware_concurrency();
-    size_t threads = std::min<size_t>({names.size() / per_thread, cores ? cores : 1, 4});
+    size_t threads = std::min<size_t>({names.size() / per_thread, cores ? cores : 1, 8});
     if (threads < 2) {
         ask(0, names.size());
         return;
