@@ -1,13 +1,11 @@
-// The action entry points by target: find the target's toolchain, publish
-// the ids for variable expansion while the action runs.
+// The action entry points by target: find the target's toolchain and run its
+// action with the target's ids in the action's context.
 #include "catalogue/target_action.h"
 
 #include <cstdlib>
 
 #include "catalogue/target.h"
-
 #include "catalogue/toolchain.h"
-#include "config/expansion.h"
 
 int is_target_predefined_action_available(const char* target_id, const char* action_name) {
     char* toolchain_id = get_toolchain_id(target_id);
@@ -28,18 +26,16 @@ int is_target_action_available(const char* target_id, const char* action_cmd) {
     return available;
 }
 
-int execute_target_action(const char* target_id, const char* action_cmd, string_list* arguments) {
+int execute_target_action(const char* target_id, const char* action_cmd, string_list* arguments,
+                          action_context ctx) {
     char* toolchain_id = get_toolchain_id(target_id);
     char* rootstrap_id = get_rootstrap_id(target_id);
     int result = -1;
     if (toolchain_id && rootstrap_id && is_target_action_available(target_id, action_cmd)) {
-        set_target_id(const_cast<char*>(target_id));
-        set_toolchain_id(toolchain_id);
-        set_rootstrap_id(rootstrap_id);
-        result = execute_toolchain_action(toolchain_id, action_cmd, arguments);
-        free_toolchain_id();
-        free_rootstrap_id();
-        free_target_id();
+        ctx.target_id = target_id;
+        ctx.toolchain_id = toolchain_id;
+        ctx.rootstrap_id = rootstrap_id;
+        result = execute_toolchain_action(toolchain_id, action_cmd, arguments, ctx);
     }
     std::free(toolchain_id);
     std::free(rootstrap_id);

@@ -5,13 +5,14 @@
 
 #include "common/vok_error.h"
 
-int perform_toolchain_action(toolchain* tc, const char* action_name, string_list* argument) {
+int perform_toolchain_action(toolchain* tc, const char* action_name, string_list* argument,
+                             const action_context& ctx) {
     toolchain_action* act = find_toolchain_action(tc, action_name);
     if (!act) {
         vok_error(ERR_NO_ACTION, action_name ? action_name : "(null)", VOK_ERROR_RETURN);
         return -1;
     }
-    return execute_action(act, argument);
+    return execute_action(act, argument, ctx);
 }
 
 int is_toolchain_action_available(const char* toolchain_id, const char* action_name,
@@ -30,8 +31,8 @@ int is_toolchain_action_available(const char* toolchain_id, const char* action_n
 }
 
 int execute_toolchain_action(const char* toolchain_id, const char* action_name,
-                             string_list* argument) {
+                             string_list* argument, const action_context& ctx) {
     toolchain* tc = find_toolchain(toolchain_id);
     if (!tc) return -1;
-    return perform_toolchain_action(tc, action_name, argument);
+    return perform_toolchain_action(tc, action_name, argument, ctx);
 }

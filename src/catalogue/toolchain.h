@@ -118,10 +118,13 @@ void print_action_list(toolchain* t);
 void print_action_variable_list(toolchain* t, const char* action_cmd);
 
 // ---- Running actions (action engine) ----
-int perform_toolchain_action(toolchain* tc, const char* action_name, string_list* argument);
+// Run the action of that name with the words, in the context given (see
+// action_context); -1 when the toolchain or the action is missing.
+int perform_toolchain_action(toolchain* tc, const char* action_name, string_list* argument,
+                             const action_context& ctx = action_context());
 int is_toolchain_action_available(const char* toolchain_id, const char* action_name,
                                   int predefined);
 int execute_toolchain_action(const char* toolchain_id, const char* action_name,
-                             string_list* argument);
+                             string_list* argument, const action_context& ctx = action_context());
 
 #endif

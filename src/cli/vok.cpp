@@ -74,8 +74,9 @@ bool require_toolchain(const char* id) {
 
 // vok action [--dry-run] <target-id> -- <action-name> <arguments...>
 int cmd_action(int argc, char** argv) {
+    action_context ctx;
     if (argc >= 3 && is_word(argv[2], "--dry-run")) {
-        set_execute_dry_run(1);
+        ctx.dry_run = true;
         // The other words keep their places.
         for (int i = 2; i + 1 < argc; ++i) argv[i] = argv[i + 1];
         --argc;
@@ -87,8 +88,8 @@ int cmd_action(int argc, char** argv) {
         arguments = arguments ? append_string_to_list(arguments, argv[i]) : create_string_list(argv[i]);
     // Nothing follows the action: its last program may take this process over,
     // unless a failure must be told here because the level hides the rest.
-    set_execute_last_step_hand_over(current_print_level() >= 1);
-    int ret = execute_target_action(argv[2], argv[4], arguments);
+    ctx.last_step_hand_over = current_print_level() >= 1;
+    int ret = execute_target_action(argv[2], argv[4], arguments, ctx);
     remove_string_list(arguments);
     // An exit status is one byte: statuses outside it would read as success or noise.
     if (ret == 0) return 0;

@@ -261,12 +261,12 @@ int print_dry_run(const std::vector<std::string>& words, const char* target_id, 
         arguments = arguments ? append_string_to_list(arguments, words[i].c_str())
                               : create_string_list(words[i].c_str());
     fflush(stdout);
-    set_execute_dry_run(1);
     std::vector<planned_step> steps;
-    if (plan->json) set_execute_dry_run_plan(&steps);
+    action_context ctx;
+    ctx.dry_run = true;
+    if (plan->json) ctx.plan = &steps;
     if (!is_target_action_available(target_id, "make")) vok_error(ERR_NO_ACTION, "make", VOK_ERROR_RETURN);
-    int ret = execute_target_action(target_id, "make", arguments);
-    set_execute_dry_run_plan(NULL);
+    int ret = execute_target_action(target_id, "make", arguments, ctx);
     if (arguments) remove_string_list(arguments);
     if (ret != 0) return -1;
     // The folder the build action names in its "Built:" line.

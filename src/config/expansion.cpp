@@ -18,14 +18,14 @@ static char* global_target_id = NULL;
 static char* global_rootstrap_id = NULL;
 static char* global_toolchain_id = NULL;
 
-static void set_id(char** slot, char* id) {
+static void set_id(char** slot, const char* id) {
     free(*slot);
     *slot = id ? copy_text(id) : NULL;
 }
 
-void set_target_id(char* id) { set_id(&global_target_id, id); }
-void set_rootstrap_id(char* id) { set_id(&global_rootstrap_id, id); }
-void set_toolchain_id(char* id) { set_id(&global_toolchain_id, id); }
+void set_target_id(const char* id) { set_id(&global_target_id, id); }
+void set_rootstrap_id(const char* id) { set_id(&global_rootstrap_id, id); }
+void set_toolchain_id(const char* id) { set_id(&global_toolchain_id, id); }
 
 void free_target_id(void) { set_id(&global_target_id, NULL); }
 void free_rootstrap_id(void) { set_id(&global_rootstrap_id, NULL); }

@@ -4,9 +4,9 @@
 #define CONFIG_EXPANSION_H
 
 // Ids of the running action, read by tag_checker; each keeps its own copy.
-void set_target_id(char* id);
-void set_rootstrap_id(char* id);
-void set_toolchain_id(char* id);
+void set_target_id(const char* id);
+void set_rootstrap_id(const char* id);
+void set_toolchain_id(const char* id);
 void free_target_id(void);
 void free_rootstrap_id(void);
 void free_toolchain_id(void);

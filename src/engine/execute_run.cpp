@@ -24,10 +24,6 @@ namespace {
 // and the script may name itself again (%~f0) where ! and ^ act.
 const char kBatchPathUnsafe[] = "%!^\"";
 
-int dry_run = 0;
-std::vector<planned_step>* dry_run_plan = NULL;
-int hand_over = 0;
-
 // The program of a binary step with its SDK variables expanded, as inputs
 // get theirs: a descriptor names a program of the SDK wherever it is
 // installed. Empty for a script step.
@@ -40,7 +36,7 @@ std::string step_program(execute* ex) {
 // The command that starts a step, without its arguments; sets *script_path
 // for a script step. A dry run writes no script; a run draws a new name
 // each time, so a placeholder in the temporary folder stands for it.
-std::string start_of_command(execute* ex, const std::string& binary, std::string* script_path) {
+std::string start_of_command(execute* ex, const std::string& binary, std::string* script_path, bool dry_run) {
     if (ex->binary_path && plat_is_batch_file(binary.c_str())) return batch_start() + "\"" + binary + "\"";
     if (ex->binary_path) return program_word(binary.c_str());
     if (ex->script_name && ex->script) {
@@ -107,10 +103,10 @@ void report_unsafe_batch_path(const std::string& path, char c, bool script) {
 // Then its command line as the words the program would receive, quoted for
 // both shells. A batch step's line is the command processor's own: it is
 // shown as it gets it, and its words as the command processor splits them.
-int print_planned_words(const command_line& cmd, const std::string& line) {
+int print_planned_words(const command_line& cmd, const std::string& line, std::vector<planned_step>* plan) {
     std::vector<std::string> words;
     plat_split_command_line(cmd.text.c_str(), &words);
-    if (dry_run_plan) dry_run_plan->back().words = words;
+    if (plan) plan->back().words = words;
     VOK_PRINTF(1, "  POSIX shell: %s\n", posix_shell_line(words).c_str());
     VOK_PRINTF(1, "  cmd.exe:     %s\n", cmd.batch ? line.c_str() : cmd_exe_line(words).c_str());
     if (cmd.unsafe.empty()) return 0;
@@ -118,7 +114,7 @@ int print_planned_words(const command_line& cmd, const std::string& line) {
     return -1;
 }
 
-int execute_step(execute* ex, execute_env* env, int number, bool last) {
+int execute_step(execute* ex, execute_env* env, int number, bool last, const action_context& ctx) {
     std::string script_path;
     std::string program = step_program(ex);
     // A batch file named as a binary step runs as a batch step does: the
@@ -137,9 +133,9 @@ int execute_step(execute* ex, execute_env* env, int number, bool last) {
             return -1;
         }
     }
-    command_line cmd = {start_of_command(ex, program, &script_path), batch, std::string()};
-    if (dry_run) print_planned_step(ex, program, number, script_path);
-    if (dry_run && dry_run_plan) {
+    command_line cmd = {start_of_command(ex, program, &script_path, ctx.dry_run), batch, std::string()};
+    if (ctx.dry_run) print_planned_step(ex, program, number, script_path);
+    if (ctx.dry_run && ctx.plan) {
         planned_step planned;
         if (ex->binary_path)
             planned.program = program;
@@ -148,7 +144,7 @@ int execute_step(execute* ex, execute_env* env, int number, bool last) {
         else
             planned.program = std::string(get_msys_base_dir()) + ex->script_name;
         if (!ex->binary_path) planned.script = ex->script;
-        dry_run_plan->push_back(planned);
+        ctx.plan->push_back(planned);
     }
     const size_t start_size = cmd.text.size();
     append_inputs(&cmd, ex->input_list, env, ex->script_name);
@@ -163,13 +159,13 @@ int execute_step(execute* ex, execute_env* env, int number, bool last) {
         line = line.substr(0, at) + "\"" + line.substr(at) + "\"";
         shown = line;
     }
-    if (dry_run) return print_planned_words(cmd, line);
+    if (ctx.dry_run) return print_planned_words(cmd, line, ctx.plan);
 
     int result = -1;
     if (cmd.unsafe.empty()) {
         VOK_PRINTF(2, "CMD : %s\n", shown.c_str());
         // At level 2 the result is traced after the step, so it runs as any other.
-        if (hand_over && last && script_path.empty() && current_print_level() < 2)
+        if (ctx.last_step_hand_over && last && script_path.empty() && current_print_level() < 2)
             result = plat_run_last(line.c_str());
         else
             result = plat_run(line.c_str());
@@ -185,18 +181,12 @@ int execute_step(execute* ex, execute_env* env, int number, bool last) {
 
 const char VOK_CATALOGUE_TOKEN[] = "VOK_CATALOGUE_TOKEN";
 
-int execute_all_steps(execute* ex_list, execute_env* env) {
+int execute_all_steps(execute* ex_list, execute_env* env, const action_context& ctx) {
     plat_unsetenv(VOK_CATALOGUE_TOKEN);
     int number = 0;
     for (execute* ex = ex_list; ex; ex = ex->next) {
-        int result = execute_step(ex, env, ++number, ex->next == NULL);
+        int result = execute_step(ex, env, ++number, ex->next == NULL, ctx);
         if (result != 0) return result;
     }
     return 0;
 }
-
-void set_execute_dry_run(int on) { dry_run = on ? 1 : 0; }
-void set_execute_dry_run_plan(std::vector<planned_step>* plan) { dry_run_plan = plan; }
-int is_execute_dry_run(void) { return dry_run; }
-
-void set_execute_last_step_hand_over(int on) { hand_over = on ? 1 : 0; }

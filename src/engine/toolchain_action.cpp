@@ -8,6 +8,7 @@
 #include "common/output.h"
 #include "common/text.h"
 #include "common/vok_error.h"
+#include "config/expansion.h"
 #include "engine/execute_env.h"
 #include "engine/execute_run.h"
 
@@ -84,17 +85,40 @@ string_list* get_toolchain_action_variable_list(toolchain_action* action) {
 
 // ---- running ----
 
-int execute_action(toolchain_action* act, string_list* arguments) {
+namespace {
+
+// The ids of a running action, published for variable expansion from its
+// start to its end.
+struct published_ids {
+    explicit published_ids(const action_context& ctx) : context(ctx) {
+        if (ctx.target_id) set_target_id(ctx.target_id);
+        if (ctx.toolchain_id) set_toolchain_id(ctx.toolchain_id);
+        if (ctx.rootstrap_id) set_rootstrap_id(ctx.rootstrap_id);
+    }
+    ~published_ids() {
+        if (context.toolchain_id) free_toolchain_id();
+        if (context.rootstrap_id) free_rootstrap_id();
+        if (context.target_id) free_target_id();
+    }
+    published_ids(const published_ids&) = delete;
+    published_ids& operator=(const published_ids&) = delete;
+    const action_context& context;
+};
+
+}  // namespace
+
+int execute_action(toolchain_action* act, string_list* arguments, const action_context& ctx) {
     if (!act) return -1;
+    published_ids ids(ctx);
     execute_env* env = parse_execute_env(arguments);
     VOK_PRINTF(2, "## Executing Action : %s\n", act->name);
-    if (is_execute_dry_run()) {
+    if (ctx.dry_run) {
         int steps = 0;
         for (execute* ex = act->exec_list; ex; ex = ex->next) ++steps;
         VOK_PRINTF(1, "Dry run of action \"%s\": %d step%s; nothing is run or written.\n", act->name, steps,
                    steps == 1 ? "" : "s");
     }
-    int result = execute_all_steps(act->exec_list, env);
+    int result = execute_all_steps(act->exec_list, env, ctx);
     remove_execute_env(env);
     return result;
 }

@@ -8,6 +8,7 @@
 
 #include "common/vok_types.h"
 #include "engine/execute.h"
+#include "engine/execute_run.h"
 #include "registry/plugin.h"
 
 typedef struct toolchain_action {
@@ -30,6 +31,8 @@ toolchain_action* load_toolchain_action_list_from_plugin(plugin_tag* toolchain_t
 string_list* get_toolchain_action_variable_list(toolchain_action* action);
 
 // ---- Running actions (action engine) ----
-int execute_action(toolchain_action* act, string_list* arguments);
+// Runs the action's steps with the words as its argument environment, the
+// context's ids published for variable expansion meanwhile; -1 for no action.
+int execute_action(toolchain_action* act, string_list* arguments, const action_context& ctx);
 
 #endif

@@ -89,6 +89,8 @@ public:
         vt::set_env("ARGREC_LOG", nullptr);
     }
 
+    bool dry_run = false;  // run() shows the steps instead of running them
+
     struct Run {
         int result;
         std::string out;          // standard output of the run
@@ -101,7 +103,9 @@ public:
         for (const std::string& a : args)
             list = list ? append_string_to_list(list, a.c_str()) : create_string_list(a.c_str());
         testing::internal::CaptureStdout();
-        int result = execute_target_action("r1_t1", name.c_str(), list);
+        action_context ctx;
+        ctx.dry_run = dry_run;
+        int result = execute_target_action("r1_t1", name.c_str(), list, ctx);
         std::fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();
         if (list) remove_string_list(list);
@@ -383,16 +387,19 @@ TEST(Steps, FirstFailingStepEndsTheAction) {
         EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
     }
     // A dry run names the program as it would run.
-    set_execute_dry_run(1);
+    inst.dry_run = true;
     ActionInstall::Run dry = inst.run("home");
-    set_execute_dry_run(0);
+    inst.dry_run = false;
     EXPECT_NE(dry.out.find("Step 1: program " + home + "/argrec\n"), std::string::npos) << dry.out;
 }
 
 // Turns the engine's dry run on for one scope.
 struct DryRun {
-    DryRun() { set_execute_dry_run(1); }
-    ~DryRun() { set_execute_dry_run(0); }
+    explicit DryRun(ActionInstall& on) : inst(on) { inst.dry_run = true; }
+    ~DryRun() { inst.dry_run = false; }
+    DryRun(const DryRun&) = delete;
+    DryRun& operator=(const DryRun&) = delete;
+    ActionInstall& inst;
 };
 
 // The line after "  <label>: " in a dry run's account, or "" when none.
@@ -421,7 +428,7 @@ TEST(DryRun, ShowsEveryStepAndRunsAndWritesNothing) {
                           action("unsafe", script_step("bat", "echo %1", input("string", "%PATH%")) +
                                                binary_step(argrec(), "")),
                       "install", 1);
-    DryRun dry;
+    DryRun dry(inst);
     ActionInstall::Run r = inst.run("all", {"-opt=it's"});
     EXPECT_EQ(r.result, 0) << r.out;
     EXPECT_TRUE(r.runs.empty());
@@ -462,7 +469,7 @@ TEST(DryRun, ShowsEveryStepAndRunsAndWritesNothing) {
     EXPECT_EQ(r.out.find("Step 2"), std::string::npos) << r.out;
 
     // Without the dry run the same action runs, up to its failing step.
-    set_execute_dry_run(0);
+    inst.dry_run = false;
     r = inst.run("all", {"-opt=it's"});
     EXPECT_EQ(r.result, 3);
     EXPECT_EQ(2u, r.runs.size());
@@ -482,7 +489,7 @@ TEST(DryRun, ShowsTheWordsTheProgramReceives) {
     ASSERT_EQ(1u, real.runs.size()) << real.out;
     ActionInstall::Run dry;
     {
-        DryRun on;
+        DryRun on(inst);
         dry = inst.run("tricky", args);
     }
     ASSERT_TRUE(dry.runs.empty());
@@ -728,7 +735,7 @@ TEST(Scripts, BatchStepRefusedInAFolderTheCommandProcessorWouldRewrite) {
                                action("bin", binary_step(argrec(), input("string", "%OS%!^"))),
                            folder, 1);
         for (int dry : {1, 0}) {
-            set_execute_dry_run(dry);
+            inst.dry_run = dry;
             ActionInstall::Run r = inst.run("bat");
             EXPECT_EQ(r.result, -1);
             EXPECT_NE(r.out.find("Batch step not run: the folder '"), std::string::npos) << r.out;
@@ -738,7 +745,7 @@ TEST(Scripts, BatchStepRefusedInAFolderTheCommandProcessorWouldRewrite) {
                 << r.out;
             EXPECT_TRUE(r.runs.empty());
         }
-        set_execute_dry_run(0);
+        inst.dry_run = false;
         EXPECT_EQ(files_in(inst.tmp_dir()), std::vector<std::string>{});
         ActionInstall::Run r = inst.run("bin");
         EXPECT_EQ(r.result, 0) << r.out;
