@@ -87,11 +87,6 @@ plugin* create_target_plugin(target* t, std::string* why) {
     return p;
 }
 
-// Reason of the last create_new_target that failed.
-static std::string create_target_error;
-
-const char* get_create_target_error(void) { return create_target_error.c_str(); }
-
 // What a descriptor holds, in words for a message: "the toolchain \"t1\"".
 static std::string describe_descriptor(plugin* p) {
     if (!p) return "no descriptor that can be read";
@@ -144,11 +139,12 @@ static std::string why_not_usable(plugin* p, const char* target_id, const char* 
 
 // The file <id>.xml exists: it is the target asked for (registered now,
 // since another process made it after this one loaded the catalogue), or it
-// is something else, which is never written over. 0 or -1.
+// is something else, which is never written over. 0, or -1 with the reason
+// in error.
 static int adopt_existing_target(const char* path, const char* target_id, const char* rootstrap_id,
-                                 const char* toolchain_id) {
+                                 const char* toolchain_id, std::string& error) {
     if (is_directory(const_cast<char*>(path))) {
-        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + shown_path(path) + " is a folder.";
+        error = std::string("Target \"") + target_id + "\" is not created: " + shown_path(path) + " is a folder.";
         return -1;
     }
     plugin* p = create_plugin(path);
@@ -159,16 +155,16 @@ static int adopt_existing_target(const char* path, const char* target_id, const 
         add_target_to_catalogue(t);
         return 0;
     }
-    create_target_error = std::string("Target \"") + target_id + "\" is not created: " + shown_path(path) + " holds " +
-                          describe_descriptor(p);
+    error = std::string("Target \"") + target_id + "\" is not created: " + shown_path(path) + " holds " +
+            describe_descriptor(p);
     // Another kind of descriptor is the SDK's own: only a target's file or
     // one that does not read is for the user to mend.
     const bool target_file = p && strcmp(p->extension_id, "targetDefinition") == 0;
-    if (target_file) create_target_error += ", " + why_not_usable(p, target_id, rootstrap_id, toolchain_id);
-    create_target_error += ".";
+    if (target_file) error += ", " + why_not_usable(p, target_id, rootstrap_id, toolchain_id);
+    error += ".";
     if (target_file || !p)
-        create_target_error += "\nRemove that file or mend it, then build again (it is no target of the catalogue, "
-                               "so vok remove does not take it).";
+        error += "\nRemove that file or mend it, then build again (it is no target of the catalogue, "
+                 "so vok remove does not take it).";
     remove_target(t);
     remove_plugin(p);
     return -1;
@@ -183,14 +179,15 @@ static plugin* staged_target_plugin(target* t, std::string* why) {
 }
 
 // Writes and reads back (or, in_memory, only makes) the descriptor of a new
-// target, registers it and appends the target. 0 or -1.
+// target, registers it and appends the target. 0, or -1 with the reason in
+// error.
 static int write_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id,
-                            bool in_memory = false) {
+                            std::string& error, bool in_memory = false) {
     target* t = create_target(target_id, target_id, rootstrap_id, toolchain_id);
     std::string why;
     plugin* p = in_memory ? staged_target_plugin(t, &why) : create_target_plugin(t, &why);
     if (!p) {
-        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
+        error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
         remove_target(t);
         return -1;
     }
@@ -200,49 +197,55 @@ static int write_new_target(const char* target_id, const char* rootstrap_id, con
 }
 
 // The descriptor path of a target to be made, or false with the reason in
-// create_target_error. A device name is refused on every system, so that an
+// error. A device name is refused on every system, so that an
 // installation's targets stay usable when it is copied to Windows.
-static bool new_target_path(const char* target_id, char (&path)[TARGET_PATH_SIZE]) {
+static bool new_target_path(const char* target_id, char (&path)[TARGET_PATH_SIZE], std::string& error) {
     const char* why = NULL;
     if (plat_is_device_name(target_id))
         why = "the id is a device name on Windows, which no file may be named.";
     else if (!target_descriptor_path(target_id, path))
         why = "the id cannot name a file.";
-    if (why) create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why;
+    if (why) error = std::string("Target \"") + target_id + "\" is not created: " + why;
     return !why;
 }
 
-int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
+// The public entry points hand the reason on to a caller that asks for it.
+static int with_reason(int result, const std::string& error, std::string* why) {
+    if (result != 0 && why) *why = error;
+    return result;
+}
+
+int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id, std::string* why) {
     if (!(target_id != NULL && !is_target_available(target_id)))
         VOK_BUG("target_id != NULL && !is_target_available( target_id )");
     if (!(rootstrap_id != NULL && is_rootstrap_available(rootstrap_id)))
         VOK_BUG("rootstrap_id != NULL && is_rootstrap_available( rootstrap_id )");
     if (!(toolchain_id != NULL && is_toolchain_available(toolchain_id)))
         VOK_BUG("toolchain_id != NULL && is_toolchain_available( toolchain_id )");
-    create_target_error.clear();
+    std::string error;
     char path[TARGET_PATH_SIZE];
-    if (!new_target_path(target_id, path)) return -1;
+    if (!new_target_path(target_id, path, error)) return with_reason(-1, error, why);
     // Under the lock of the folder it writes into no other process creates
     // a target: what the files hold now stays so until the new one is in place.
-    std::string why;
-    plat_lock* lock = lock_installation(&why);
+    std::string reason;
+    plat_lock* lock = lock_installation(&reason);
     if (!lock) {
-        create_target_error = std::string("Target \"") + target_id + "\" is not created: " + why + ".";
-        return -1;
+        error = std::string("Target \"") + target_id + "\" is not created: " + reason + ".";
+        return with_reason(-1, error, why);
     }
     // A user's target must not hide a descriptor of the installation that
     // its file name (and so tag references by id) would reach first.
     char shared[TARGET_PATH_SIZE];
     int created;
     if (does_file_exist(path))
-        created = adopt_existing_target(path, target_id, rootstrap_id, toolchain_id);
+        created = adopt_existing_target(path, target_id, rootstrap_id, toolchain_id, error);
     else if (get_user_plugin_dir() && target_descriptor_path(target_id, shared, get_plugin_base_dir()) &&
              does_file_exist(shared))
-        created = adopt_existing_target(shared, target_id, rootstrap_id, toolchain_id);
+        created = adopt_existing_target(shared, target_id, rootstrap_id, toolchain_id, error);
     else
-        created = write_new_target(target_id, rootstrap_id, toolchain_id);
+        created = write_new_target(target_id, rootstrap_id, toolchain_id, error);
     plat_unlock_file(lock);
-    return created;
+    return with_reason(created, error, why);
 }
 
 // Refuses an id that is not a plain file name, so that nothing outside the
@@ -293,13 +296,13 @@ int is_own_target(const char* target_id) {
     return own;
 }
 
-int stage_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id) {
-    create_target_error.clear();
+int stage_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id, std::string* why) {
+    std::string error;
     char path[TARGET_PATH_SIZE];
     if (!target_id || is_target_available(target_id)) {
-        create_target_error = std::string("Target \"") + (target_id ? target_id : "(null)") + "\" is not created: it exists.";
-        return -1;
+        error = std::string("Target \"") + (target_id ? target_id : "(null)") + "\" is not created: it exists.";
+        return with_reason(-1, error, why);
     }
-    if (!new_target_path(target_id, path)) return -1;
-    return write_new_target(target_id, rootstrap_id, toolchain_id, true);
+    if (!new_target_path(target_id, path, error)) return with_reason(-1, error, why);
+    return with_reason(write_new_target(target_id, rootstrap_id, toolchain_id, error, true), error, why);
 }

@@ -1,7 +1,6 @@
 // Target descriptors on disk: creating a target, its dry-run stand-in,
 // and a target's own descriptor file.
-// Ownership: get_create_target_error hands out module storage; a plugin
-// handed out is the caller's until it is registered.
+// Ownership: a plugin handed out is the caller's until it is registered.
 #ifndef TARGET_FILE_H
 #define TARGET_FILE_H
 
@@ -18,16 +17,16 @@
 // descriptor was not produced, the id cannot be a file name, or the file
 // (or, for the user's folder, the installation's file of that name) holds
 // anything else (a rootstrap, a toolchain, another pairing), which is
-// never written over or shadowed; get_create_target_error then says why.
-int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
+// never written over or shadowed. On -1, *why (when given) is the reason, as
+// one sentence naming the target and the file.
+int create_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id,
+                      std::string* why = NULL);
 // For a dry run: the new target as create_new_target would add it to the
 // catalogue and the registry, with its descriptor made only in memory (under
-// the path the file would have): nothing is written. 0, or -1 with
-// get_create_target_error saying why.
-int stage_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id);
-// The reason of the last failed create_new_target, as one sentence naming
-// the target and the file (module storage).
-const char* get_create_target_error(void);
+// the path the file would have): nothing is written. 0, or -1 with *why
+// (when given) saying why.
+int stage_new_target(const char* target_id, const char* rootstrap_id, const char* toolchain_id,
+                     std::string* why = NULL);
 // Deletes <target folder>/<target_id>.xml (never a descriptor of a shared
 // installation that the user cannot write): 0 when it is gone, -1 when it
 // stays or the id cannot be a file name; *why (when given) then says why.

@@ -41,14 +41,15 @@ char* finish_target(const char* root_id, const char* toolchain_id) {
     char target_id[CLI_TARGET_ID_MAX + 1];
     snprintf(target_id, sizeof target_id, "%s_%s", root_id, toolchain_id);
     chosen_target_new = !is_target_available(target_id);
+    std::string why;
     if (chosen_target_new && !target_creation) {
-        if (stage_new_target(target_id, root_id, toolchain_id) != 0) {
-            print_cli_error(get_create_target_error());
+        if (stage_new_target(target_id, root_id, toolchain_id, &why) != 0) {
+            print_cli_error(why.c_str());
             return NULL;
         }
     } else if (chosen_target_new) {
-        if (create_new_target(target_id, root_id, toolchain_id) != 0) {
-            print_cli_error(get_create_target_error());
+        if (create_new_target(target_id, root_id, toolchain_id, &why) != 0) {
+            print_cli_error(why.c_str());
             return NULL;
         }
         print_cli_info_fmt("Target has created. [%s]", target_id);

@@ -255,8 +255,9 @@ int cmd_create(int argc, char** argv) {
     free(type);
     if (!match) vok_error(ERR_TOOLCHAIN_TYPE, nullptr, VOK_ERROR_QUIT);
     warn_other_architecture(root_id, tool_id);
-    if (create_new_target(target_id, root_id, tool_id) != 0) {
-        VOK_PRINTF(1, "%s\n", get_create_target_error());
+    std::string why;
+    if (create_new_target(target_id, root_id, tool_id, &why) != 0) {
+        VOK_PRINTF(1, "%s\n", why.c_str());
         vok_error(ERR_TARGET_NOT_CREATED, target_id, VOK_ERROR_QUIT);
     }
     VOK_PRINTF(1, "Target \"%s\" is created.\n", target_id);

@@ -114,8 +114,9 @@ TEST_F(Targets, StagedTargetIsRegisteredButNotWritten) {
     EXPECT_EQ(take(get_rootstrap_id("r1_t1")), "r1");
     EXPECT_EQ(target_plugins(), 1);
     EXPECT_EQ(take(search_tag("r1_t1", "target", NULL, NULL, "toolchainId")), "t1");
-    EXPECT_EQ(stage_new_target("r1_t1", "r1", "t1"), -1);
-    EXPECT_STREQ(get_create_target_error(), "Target \"r1_t1\" is not created: it exists.");
+    std::string why;
+    EXPECT_EQ(stage_new_target("r1_t1", "r1", "t1", &why), -1);
+    EXPECT_EQ(why, "Target \"r1_t1\" is not created: it exists.");
     EXPECT_EQ(stage_new_target("a/b", "r1", "t1"), -1);
     EXPECT_EQ(folder(), before);
 }
@@ -147,10 +148,12 @@ TEST_F(Targets, DeviceNamesAreRefusedByName) {
     for (const char* id : {"con", "NUL", "com1", "Lpt9", "aux.x"}) {
         const std::string want = std::string("Target \"") + id +
                                  "\" is not created: the id is a device name on Windows, which no file may be named.";
-        EXPECT_EQ(create_new_target(id, "r1", "t1"), -1) << id;
-        EXPECT_EQ(get_create_target_error(), want);
-        EXPECT_EQ(stage_new_target(id, "r1", "t1"), -1) << id;
-        EXPECT_EQ(get_create_target_error(), want);
+        std::string why;
+        EXPECT_EQ(create_new_target(id, "r1", "t1", &why), -1) << id;
+        EXPECT_EQ(why, want);
+        why.clear();
+        EXPECT_EQ(stage_new_target(id, "r1", "t1", &why), -1) << id;
+        EXPECT_EQ(why, want);
         EXPECT_EQ(is_target_available(id), 0) << id;
     }
     EXPECT_EQ(folder(), before);
@@ -160,10 +163,10 @@ TEST_F(Targets, DeviceNamesAreRefusedByName) {
 TEST_F(Targets, UnwritableDescriptorLeavesEverythingUnchanged) {
     start();
     fs::remove_all(plugin_dir);  // nowhere to write
-    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), -1);
+    std::string why;
+    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1", &why), -1);
     EXPECT_EQ(is_target_available("r1_t1"), 0);
     EXPECT_EQ(target_plugins(), 0);
-    std::string why = get_create_target_error();
     EXPECT_EQ(why.rfind("Target \"r1_t1\" is not created: cannot write " + plugin_dir + "/r1_t1.xml: ", 0), 0u)
         << why;
 }
@@ -193,8 +196,9 @@ TEST_F(Targets, ExistingFileOfAnotherKindIsNeverWrittenOver) {
     for (const Case& c : cases) {
         std::string file = plugin_file(c.id + ".xml");
         std::string before = vt::read_file(file);
-        EXPECT_EQ(create_new_target(c.id.c_str(), "r1", "t1"), -1) << c.id;
-        EXPECT_EQ(get_create_target_error(),
+        std::string why;
+        EXPECT_EQ(create_new_target(c.id.c_str(), "r1", "t1", &why), -1) << c.id;
+        EXPECT_EQ(why,
                   "Target \"" + c.id + "\" is not created: " + plugin_dir + PLAT_SEP_STR + c.id + ".xml holds " +
                       c.holds);
         EXPECT_EQ(vt::read_file(file), before) << c.id;
@@ -228,9 +232,10 @@ TEST_F(Targets, CreationWaitsForTheInstallationLock) {
     plat_lock* held = plat_lock_file(lock_path.c_str(), 1000, &why);
     ASSERT_NE(held, nullptr) << why;
     set_lock_wait_ms(100);
-    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1"), -1);
+    why.clear();
+    EXPECT_EQ(create_new_target("r1_t1", "r1", "t1", &why), -1);
     set_lock_wait_ms(VOK_LOCK_WAIT_MS);
-    EXPECT_EQ(get_create_target_error(),
+    EXPECT_EQ(why,
               "Target \"r1_t1\" is not created: cannot take the lock " + lock_path + ": timed out after 100 ms.");
     EXPECT_FALSE(vt::exists(plugin_file("r1_t1.xml")));
     plat_unlock_file(held);
