@@ -63,6 +63,9 @@ int plat_remove_stale_temp_files(const char* dir, const std::string& prefix, con
             pid = pid * 10 + (name[at + digits++] - '0');
         if (digits == 0 || at + digits >= name.size() || name[at + digits] != '-' || pid <= 0 || pid > 0x7fffffff)
             continue;
+        // Our own files are in use: no question to the OS for those (on
+        // Windows a status with the file's id opens the file).
+        if (pid == plat_process_id()) continue;
         int kind = 0;
         plat_file_id id;
         if (plat_dir_file_status(d, name.c_str(), &kind, &id) != 0 || kind != PLAT_KIND_FILE ||
