@@ -11,6 +11,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "common/vok_types.h"
 
@@ -78,6 +79,14 @@ struct record_catalogue {
         for (size_t i = s.count ? s.next_with(s.from, 0, field, value) : 0; i < s.count;
              i = s.next_with(s.from, i + 1, field, value))
             each(s.record(s.from, i));
+    }
+    // The records whose text field is value, each the first of its id, in order.
+    std::vector<Node*> firsts_with(char* Node::*field, const char* value) {
+        std::vector<Node*> found;
+        each_with(field, value, [&](Node* r) {
+            if (r->id && find(r->id) == r) found.push_back(r);
+        });
+        return found;
     }
     // Hands the whole list to remove and starts empty.
     void clear(void (*remove)(Node*)) {

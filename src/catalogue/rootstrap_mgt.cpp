@@ -57,11 +57,7 @@ rootstrap* first_rootstrap(void) { return rootstraps.all(); }
 rootstrap* find_rootstrap(const char* rootstrap_id) { return rootstraps.find(rootstrap_id); }
 
 std::vector<rootstrap*> find_rootstraps_of_version(const char* version) {
-    std::vector<rootstrap*> found;
-    rootstraps.each_with(&rootstrap::version, version, [&](rootstrap* r) {
-        if (r->id && rootstraps.find(r->id) == r) found.push_back(r);
-    });
-    return found;
+    return rootstraps.firsts_with(&rootstrap::version, version);
 }
 
 string_list* get_all_available_rootstrap_ids(int verbose) {

@@ -213,11 +213,7 @@ toolchain* first_toolchain(void) { return toolchains.all(); }
 toolchain* find_toolchain(const char* toolchain_id) { return toolchains.find(toolchain_id); }
 
 std::vector<toolchain*> find_toolchains_named(const char* name) {
-    std::vector<toolchain*> found;
-    toolchains.each_with(&toolchain::name, name, [&](toolchain* r) {
-        if (r->id && toolchains.find(r->id) == r) found.push_back(r);
-    });
-    return found;
+    return toolchains.firsts_with(&toolchain::name, name);
 }
 
 string_list* get_all_available_toolchain_ids(void) { return field_texts(toolchains.all(), &toolchain::id); }
