@@ -1,6 +1,7 @@
-// The command-line splitter and its inverse: any line splits without fault;
-// the words quoted back give a line that splits into exactly those words; any
-// text quoted as a word reads back as itself.
+// The command-line splitter and its inverses: any line splits without fault;
+// the words quoted back give a line that splits into exactly those words, and
+// so do the command line and the options value made of them; any text quoted
+// as a word reads back as itself.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat_split_command_line(line.c_str(), &again);
     FUZZ_CHECK(again.size() == (words.empty() ? 1 : words.size()));
     for (size_t i = 1; i < words.size(); ++i) FUZZ_CHECK(again[i] == words[i]);
+
+    std::vector<std::string> argv{"prog"};
+    if (!words.empty()) argv.insert(argv.end(), words.begin() + 1, words.end());
+    plat_split_command_line(plat_command_line(argv).c_str(), &again);
+    FUZZ_CHECK(again == argv);
+    std::vector<std::string> options;
+    for (size_t i = 1; i < argv.size(); ++i)
+        if (!argv[i].empty()) options.push_back(argv[i]);
+    FUZZ_CHECK(plat_options_words(plat_options_value(options)) == options);
 
     FUZZ_CHECK(plat_read_word(("\"" + plat_escape_in_quotes(text.c_str()) + "\"").c_str()) == text);
     std::vector<std::string> one;

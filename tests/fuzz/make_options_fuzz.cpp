@@ -40,9 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(make_options == want_ops);
 
     std::string ops = plat_options_value(make_options);
-    std::vector<std::string> ops_words;
-    plat_split_command_line(("make " + ops).c_str(), &ops_words);
-    std::vector<std::string> non_empty{"make"};
+    std::vector<std::string> ops_words = plat_options_words(ops);
+    std::vector<std::string> non_empty;
     for (const auto& w : make_options)
         if (!w.empty()) non_empty.push_back(w);
     FUZZ_CHECK(ops_words == non_empty);
