@@ -476,7 +476,7 @@ int find_folders(make_run* run) {
 // Presets: read only when they are asked for, or when no platform option was
 // given and the file's default may stand in for them; the chosen one fills
 // what the command line left empty. Ends the run at --list-presets.
-int load_presets(make_run* run) {
+int choose_preset(make_run* run) {
     const std::string* values = run->values;
     bool platform_options_given = false;
     for (int option : {MAKE_VERSION, MAKE_NAME, MAKE_ROOT_ID, MAKE_ARCH, MAKE_TOOLCHAIN, MAKE_PROJECT_TYPE})
@@ -711,7 +711,7 @@ int run_vok_make(int argc, char** argv) {
     run.bind_fields();
     int step = read_command_line(&run);
     if (step == GO_ON) step = find_folders(&run);
-    if (step == GO_ON) step = load_presets(&run);
+    if (step == GO_ON) step = choose_preset(&run);
     if (step == GO_ON) step = check_request(&run);
     if (step == GO_ON && !is_empty(run.save_name)) return save_request_as_preset(&run);
     if (step == GO_ON) step = inspect_project(&run);
