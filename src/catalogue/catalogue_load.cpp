@@ -226,7 +226,7 @@ const char* get_catalogue_cache_path(void) {
     return cache_path;
 }
 
-void initialize_catalogues(char* plugin_dir, char* user_plugin_dir) {
+void initialize_catalogues(const char* plugin_dir, const char* user_plugin_dir) {
     set_plugin_registry_dirs(plugin_dir, user_plugin_dir);
     start_rootstrap_mgt();
     start_toolchain_mgt();

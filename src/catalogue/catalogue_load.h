@@ -28,7 +28,7 @@
 // Both folders are kept by reference, as the registry keeps them;
 // user_plugin_dir (the user's own descriptors of a shared installation,
 // loaded after the installation's) may be NULL.
-void initialize_catalogues(char* plugin_dir, char* user_plugin_dir);
+void initialize_catalogues(const char* plugin_dir, const char* user_plugin_dir);
 void finalize_catalogues(void);
 
 // The cache's path for the current installation (module buffer).

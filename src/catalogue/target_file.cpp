@@ -143,7 +143,7 @@ static std::string why_not_usable(plugin* p, const char* target_id, const char* 
 // in error.
 static int adopt_existing_target(const char* path, const char* target_id, const char* rootstrap_id,
                                  const char* toolchain_id, std::string& error) {
-    if (is_directory(const_cast<char*>(path))) {
+    if (is_directory(path)) {
         error = std::string("Target \"") + target_id + "\" is not created: " + shown_path(path) + " is a folder.";
         return -1;
     }

@@ -16,7 +16,7 @@ namespace {
 // key, and "expanded_<key>" with the SDK variables of value expanded.
 void json_expandable(json_writer* w, const char* key, const char* value) {
     json_string(w, key, value);
-    char* expanded = tag_checker(const_cast<char*>(value));
+    char* expanded = tag_checker(value);
     std::string name = std::string("expanded_") + key;
     json_string(w, name.c_str(), expanded);
     free(expanded);

@@ -20,7 +20,7 @@ char* resolve_folder(const std::string& rel, const char* pwd) {
     return copy_text(canonical_folder(rel.c_str(), pwd).c_str());
 }
 
-bool does_exist(const std::string& path) { return does_file_exist(const_cast<char*>(path.c_str())) != 0; }
+bool does_exist(const std::string& path) { return does_file_exist(path.c_str()) != 0; }
 
 }  // namespace
 

@@ -27,19 +27,19 @@ char* trim(char* str) {
     return str;
 }
 
-void remove_extension(char* file_name, char* file_name2) {
+void remove_extension(const char* file_name, char* file_name2) {
     copy_cut(file_name2, PATH_BUF, file_name);
     char* dot = strrchr(file_name2, '.');
     if (dot) *dot = '\0';
 }
 
-int does_file_exist(char* path) {
+int does_file_exist(const char* path) {
     if (!path) return 0;
     if (plat_is_bare_drive(path)) return 1;
     return plat_stat(path, NULL) == 0 ? 1 : 0;
 }
 
-int is_directory(char* path) {
+int is_directory(const char* path) {
     int dir = 0;
     if (!path || plat_stat(path, &dir) != 0) return 0;
     return dir;
@@ -60,7 +60,7 @@ std::string shown_path(const char* path) {
     return single;
 }
 
-void make_directory(char* path) {
+void make_directory(const char* path) {
     char local[PATH_BUF];
     if (strlen(path) >= sizeof local) {
         // A cut path would create some other folder than the one asked for.
@@ -123,15 +123,15 @@ static int run_delete(const char* fmt, int (*remove)(const char*, std::string*),
     return status;
 }
 
-int remove_directory(char* path, std::string* why) {
+int remove_directory(const char* path, std::string* why) {
     return run_delete(PLAT_REMOVE_DIR_FMT, plat_remove_tree, path, why);
 }
 
-int remove_file(char* path, std::string* why) { return run_delete(PLAT_REMOVE_FILE_FMT, plat_remove_file, path, why); }
+int remove_file(const char* path, std::string* why) { return run_delete(PLAT_REMOVE_FILE_FMT, plat_remove_file, path, why); }
 
-int is_full_path(char* path) { return path && plat_is_full_path(path) ? 1 : 0; }
+int is_full_path(const char* path) { return path && plat_is_full_path(path) ? 1 : 0; }
 
-int get_base_dir(char* path, char* base_dir) {
+int get_base_dir(const char* path, char* base_dir) {
     char local[PATH_BUF];
     copy_cut(local, sizeof local, path);
     char* slash = strrchr(local, '/');

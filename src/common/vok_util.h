@@ -10,17 +10,17 @@
 #include <string>
 
 char* trim(char* str);
-void remove_extension(char* file_name, char* file_name2);  // file_name2: 1025 bytes
-int does_file_exist(char* path);
-int is_directory(char* path);
-void make_directory(char* path);
+void remove_extension(const char* file_name, char* file_name2);  // file_name2: 1025 bytes
+int does_file_exist(const char* path);
+int is_directory(const char* path);
+void make_directory(const char* path);
 // Delete a folder with everything in it, or a file, through the OS: 0 when it
 // is gone (also when there was none), -1 when it stays, with the reason in
 // *why when given. A path holding a double quote is refused (-1).
-int remove_directory(char* path, std::string* why = NULL);
-int remove_file(char* path, std::string* why = NULL);
-int is_full_path(char* path);
-int get_base_dir(char* path, char* base_dir);               // base_dir: 1025 bytes
+int remove_directory(const char* path, std::string* why = NULL);
+int remove_file(const char* path, std::string* why = NULL);
+int is_full_path(const char* path);
+int get_base_dir(const char* path, char* base_dir);               // base_dir: 1025 bytes
 char* get_unix_path(const char* absolute_path);              // fresh copy
 int is_msys_compat_path(const char* path);
 char* get_msys_compat_path(const char* absolute_path);             // fresh copy

@@ -97,7 +97,7 @@ static void choose_user_state_dir(void) {
     }
 }
 
-const char* get_user_state_note(void) { return user_state_note.c_str(); }
+std::string get_user_state_note(void) { return user_state_note; }
 
 int is_user_state_missing(void) { return user_state_missing; }
 
@@ -195,7 +195,7 @@ char* get_script_file(const char* program) {
     return format_path(vok_script_file, fmt, tmp, name);
 }
 
-void get_tool_full_path(char* full_path, char* src_path) {
+void get_tool_full_path(char* full_path, const char* src_path) {
     int n;
     std::string drive_relative;
     if (plat_resolve_drive_relative(src_path, &drive_relative))
@@ -275,7 +275,7 @@ char* get_default_sdk_data_path(void) {
         std::string value = line.substr(eq + 1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
             value.pop_back();
-        if (value.size() < sizeof sdk_data_path && does_file_exist(&value[0]))
+        if (value.size() < sizeof sdk_data_path && does_file_exist(value.c_str()))
             copy_cut(sdk_data_path, sizeof sdk_data_path, value.c_str());
         break;
     }
@@ -283,7 +283,7 @@ char* get_default_sdk_data_path(void) {
     return sdk_data_path;
 }
 
-char* vok_dirname(char* name) {
+char* vok_dirname(const char* name) {
     char* copy = copy_text(name);
     char* slash = strrchr(copy, '/');
     char* back = strrchr(copy, '\\');

@@ -1,8 +1,10 @@
 // Installation layout: the installation folder found from the running
 // executable, the folders and files below it, and the SDK folders above it.
 // Ownership: the installation folder and the folder queries are module
-// buffers, valid until the same query runs again and never freed; vok_dirname
-// hands out a fresh copy.
+// buffers, valid until the same query runs again and never freed (the
+// installation folder and the user state folder are chosen once by
+// set_install_base_dir, so the folders formatted from them stay the same);
+// vok_dirname hands out a fresh copy.
 #ifndef CONFIG_LAYOUT_H
 #define CONFIG_LAYOUT_H
 
@@ -36,7 +38,7 @@ char* get_script_file(const char* program);
 char* get_vok_config_path(void);
 // A tool's path: src_path when full, else below the toolchains folder.
 // full_path: 1025 bytes; empty when the path would not fit.
-void get_tool_full_path(char* full_path, char* src_path);
+void get_tool_full_path(char* full_path, const char* src_path);
 char* get_default_sdk_installed_path(void);
 char* get_default_sdk_data_path(void);
 
@@ -56,9 +58,8 @@ int is_installation_shared(void);
 // What that choice has to say: what it passed over (a relative
 // XDG_DATA_HOME) or, when it found no user state folder for an installation
 // this user cannot write, why there is none (then is_user_state_missing
-// gives 1). Empty text when
-// there is nothing to say; valid until the choice is made again.
-const char* get_user_state_note(void);
+// gives 1). Empty text when there is nothing to say.
+std::string get_user_state_note(void);
 int is_user_state_missing(void);
 // For the end of a message about a file of the installation that could not
 // be written: "; this user cannot write the installation and has no folder
@@ -91,6 +92,6 @@ void get_old_sdk_data_path(char* path);  // path: caller's 1025-byte buffer
 
 // Fresh copy the caller frees: name up to its last separator; NULL when the
 // name has no separator.
-char* vok_dirname(char* name);
+char* vok_dirname(const char* name);
 
 #endif

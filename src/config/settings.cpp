@@ -66,8 +66,9 @@ void initialize_vok_configuration(void) {
         plat_unlock_file(lock);
     }
     // Only now that the settings file exists may a levelled message load it.
-    if (*get_user_state_note() && !is_user_state_missing())
-        VOK_PRINTF(2, "User folder : %s (%s)\n", get_user_state_dir(), get_user_state_note());
+    const std::string note = get_user_state_note();
+    if (!note.empty() && !is_user_state_missing())
+        VOK_PRINTF(2, "User folder : %s (%s)\n", get_user_state_dir(), note.c_str());
 }
 
 void unload_vok_config(void) {
@@ -209,7 +210,7 @@ int reset_default_target(void) {
     return 0;
 }
 
-int is_default_target(char* target_id) {
+int is_default_target(const char* target_id) {
     return target_id && strcmp(target_id, get_default_target()) == 0 ? 1 : 0;
 }
 
@@ -237,12 +238,12 @@ char* get_string_part(const char* src, const char* delimiter, int index) {
     return copy_text(field);
 }
 
-char* get_rootstrap_id_from_target_id(char* target_id) {
+char* get_rootstrap_id_from_target_id(const char* target_id) {
     char delim[] = "_";
     return get_string_part(target_id, delim, 0);
 }
 
-char* get_toolchain_id_from_target_id(char* target_id) {
+char* get_toolchain_id_from_target_id(const char* target_id) {
     char delim[] = "_";
     return get_string_part(target_id, delim, 1);
 }

@@ -35,12 +35,12 @@ int remove_and_unset_default_target(const char* target_id, int (*remove)(const c
 char* get_default_target(void);  // module buffer
 int get_print_level(void);
 int reset_default_target(void);
-int is_default_target(char* target_id);
+int is_default_target(const char* target_id);
 int does_default_target_exist(void);
 
 // Fresh copies the caller frees.
 char* get_string_part(const char* src, const char* delimiter, int index);
-char* get_rootstrap_id_from_target_id(char* target_id);
-char* get_toolchain_id_from_target_id(char* target_id);
+char* get_rootstrap_id_from_target_id(const char* target_id);
+char* get_toolchain_id_from_target_id(const char* target_id);
 
 #endif

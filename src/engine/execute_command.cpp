@@ -109,7 +109,7 @@ std::string program_word(const char* binary_path) {
     std::string path = binary_path;
     if (path.find_first_of(" \t") == std::string::npos || path[0] == '"') return path;
     std::string with_suffix = path + PLAT_PROGRAM_SUFFIX;
-    if (!is_directory(&path[0]) && (does_file_exist(&path[0]) || does_file_exist(&with_suffix[0])))
+    if (!is_directory(path.c_str()) && (does_file_exist(path.c_str()) || does_file_exist(with_suffix.c_str())))
         return plat_quote_program(path);
     return path;
 }

@@ -173,7 +173,7 @@ int execute_step(execute* ex, execute_env* env, int number, bool last, const act
     } else {
         report_unsafe_batch_value(cmd.unsafe);
     }
-    if (!script_path.empty() && remove_file(&script_path[0]) == 0) plat_keep_at_exit(script_path.c_str());
+    if (!script_path.empty() && remove_file(script_path.c_str()) == 0) plat_keep_at_exit(script_path.c_str());
     return result;
 }
 

@@ -72,7 +72,7 @@ struct plugin_folder {
 // Registry. plugin_dir is kept by reference: it must outlive the registry.
 // Descriptors load in the byte order of their file names, so that the first of
 // equally matching records is the same on every machine.
-void initialize_plugins(char* plugin_dir);
+void initialize_plugins(const char* plugin_dir);
 // Opens plugin_dir and lists its descriptor files: 0, or PLAT_DIR_MISSING
 // when there is no such folder (nothing to load). A folder that exists but
 // cannot be listed is error 99 naming it, which ends the process: loading
@@ -80,7 +80,7 @@ void initialize_plugins(char* plugin_dir);
 int open_plugin_folder(const char* plugin_dir, plugin_folder* folder);
 // Remembers the folders, the second being the user's own plugins of a shared
 // installation (NULL: none), loading nothing; kept by reference.
-void set_plugin_registry_dirs(char* plugin_dir, char* user_dir);
+void set_plugin_registry_dirs(const char* plugin_dir, const char* user_dir);
 // Reads one file of the folder (one status query first only when the listing
 // did not tell its kind) and registers it: the registry's record, or NULL when
 // the file is rejected. A rejected regular file gets one line at print level

@@ -23,8 +23,8 @@
 
 static plugin* plugins = NULL;
 static plugin* plugins_tail = NULL;  // appends stay constant-time as the folder grows
-static char* plugin_base_dir = NULL;
-static char* user_plugin_dir = NULL;
+static const char* plugin_base_dir = NULL;
+static const char* user_plugin_dir = NULL;
 // First record of each id, so that lookups by path do not walk the registry.
 // Keyed by the records' own ids, which live as long as the index.
 static std::unordered_map<std::string_view, plugin*> plugins_by_id;
@@ -118,7 +118,7 @@ int open_plugin_folder(const char* plugin_dir, plugin_folder* folder) {
     return 0;
 }
 
-void set_plugin_registry_dirs(char* plugin_dir, char* user_dir) {
+void set_plugin_registry_dirs(const char* plugin_dir, const char* user_dir) {
     plugin_base_dir = plugin_dir;
     user_plugin_dir = user_dir;
 }
@@ -164,13 +164,13 @@ void set_plugin_entry_source(const plugin_entry_source& source) {
     pending_made.assign(source.count, NULL);
 }
 
-static void load_plugin_folder(char* plugin_dir) {
+static void load_plugin_folder(const char* plugin_dir) {
     plugin_folder folder;
     if (open_plugin_folder(plugin_dir, &folder) != 0) return;
     for (plugin_file& f : folder.files) load_plugin_file(&folder, &f);
 }
 
-void initialize_plugins(char* plugin_dir) {
+void initialize_plugins(const char* plugin_dir) {
     plugin_base_dir = plugin_dir;
     load_plugin_folder(plugin_dir);
 }
