@@ -22,10 +22,8 @@ static int reserved_count = 0;
 // Lines of the last read that could not be used.
 static int unusable_lines = 0;
 static int first_unusable_line = 0;
-// The file line each item was read from (0: set, not read), and the line
-// being read now.
+// The file line each item was read from (0: set, not read).
 static int item_line[CONFIG_MAX_ITEMS];
-static int reading_line = 0;
 
 void initialize_config(void) { config_size = 0; }
 
@@ -61,7 +59,9 @@ static bool is_unwritable(const char* text) {
     return t.find_first_of("=\r\n") != std::string::npos;
 }
 
-int set_key_value_string(const char* key, const char* value) {
+// Sets the key to the value, noting the line of the file it was read from
+// (0 when set in memory).
+static int set_item(const char* key, const char* value, int line) {
     if (is_unwritable(key) || is_unwritable(value)) return -1;
     int i = find_key(key);
     if (i < 0) {
@@ -70,13 +70,15 @@ int set_key_value_string(const char* key, const char* value) {
         copy_cut(config_list[i].key, sizeof config_list[i].key, key);
     }
     copy_cut(config_list[i].value, sizeof config_list[i].value, value);
-    item_line[i] = reading_line;
+    item_line[i] = line;
     return strlen(key) < CONFIG_KEY_SIZE && strlen(value) < CONFIG_VALUE_SIZE ? 0 : -1;
 }
 
-// One line of the file, with its line end. False when it cannot be used
+int set_key_value_string(const char* key, const char* value) { return set_item(key, value, 0); }
+
+// One line of the file, with its line end, and its number. False when it cannot be used
 // (key or value too long to store whole, or no room in the table).
-static bool parse_line(char* line) {
+static bool parse_line(char* line, int number) {
     if (line[0] == '#') return true;
     char* p = line;
     while (*p == '=') ++p;
@@ -95,7 +97,7 @@ static bool parse_line(char* line) {
     key = trim(key);
     value = trim(value);
     if (strlen(key) >= CONFIG_KEY_SIZE || strlen(value) >= CONFIG_VALUE_SIZE) return false;
-    return set_key_value_string(key, value) == 0;
+    return set_item(key, value, number) == 0;
 }
 
 // True for text: no control character but the tab, and valid UTF-8.
@@ -165,9 +167,7 @@ int read_config_file(const char* path) {
         // empty key.
         if (c == '\n') line[len++] = '\n';
         line[len] = '\0';
-        reading_line = number;
-        usable = usable && parse_line(line);
-        reading_line = 0;
+        usable = usable && parse_line(line, number);
         if (!usable && unusable_lines++ == 0) first_unusable_line = number;
         len = 0;
         too_long = false;
