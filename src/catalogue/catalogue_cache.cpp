@@ -275,6 +275,7 @@ struct kept_cache {
     std::vector<kept_folder> folders;
     std::vector<kept_entry> registered;
 };
+// Every cache read this process, kept for the records still to be made from it.
 std::vector<std::unique_ptr<kept_cache>> kept_caches;
 
 // A toolchain's tools and actions, checked as a whole when the cache was

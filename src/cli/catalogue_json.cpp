@@ -72,6 +72,7 @@ void json_begin_document(json_writer* w) {
     json_int(w, "schema_version", VOK_JSON_SCHEMA_VERSION);
 }
 
+// Where this process prints its documents (NULL: standard output), and how many it printed.
 static FILE* document_stream = NULL;
 static int documents_printed = 0;
 

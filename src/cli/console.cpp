@@ -22,6 +22,7 @@ void print_cli_usage(const char* usage) { printf("Usage: %s\n", usage); }
 
 void print_cli_example(const char* ex) { printf("Examples: %s\n", ex); }
 
+// The first error the front-end printed this process, for its JSON report.
 static std::string first_error;
 
 void print_cli_error(const char* msg) {

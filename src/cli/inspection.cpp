@@ -82,6 +82,7 @@ ManifestLookup read_manifest_value(const char* proj_path, const char* ref_proj_p
 }  // namespace
 
 namespace {
+// What the last get_appid found, for get_appid_reading (the id itself is its result).
 appid_reading last_appid_reading = APPID_READ;
 }  // namespace
 

@@ -38,6 +38,7 @@ static int name_is(const xmlNode* node, const char* name) {
 
 // ---- records ----
 
+// Messages the XML library printed this process: a start-up that drew any is not cached.
 static int parse_messages = 0;
 
 // The library's default message printer, counting.
