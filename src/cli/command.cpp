@@ -39,12 +39,8 @@ std::vector<std::string> make_command_words(const char* install_dir, const char*
     return words;
 }
 
-int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
-                         const char* ops, const char* proj_path, const char* sdk_path,
-                         const char* app_id, const char* build_config) {
+int compose_make_command(char* cmd, size_t size, const std::vector<std::string>& words) {
     cmd[0] = '\0';
-    const std::vector<std::string> words =
-        make_command_words(install_dir, target_id, ops, proj_path, sdk_path, app_id, build_config);
     // The program word has no escape for a double quote: it cannot be passed.
     if (words[0].find('"') != std::string::npos) return -2;
     const std::string line = plat_command_line(words);

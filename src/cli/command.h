@@ -20,13 +20,12 @@ std::vector<std::string> make_command_words(const char* install_dir, const char*
                                             const char* proj_path, const char* sdk_path, const char* app_id,
                                             const char* build_config);
 
-// The command line of make_command_words into cmd (size bytes, size > 0),
-// as plat_command_line writes it. Returns 0; -1 when the command would not
-// fit size - 1 characters; -2 when the program path holds a double quote,
-// which no command line can pass. cmd is empty on failure.
-int compose_make_command(char* cmd, size_t size, const char* install_dir, const char* target_id,
-                         const char* ops, const char* proj_path, const char* sdk_path,
-                         const char* app_id, const char* build_config);
+// The command line of the words (make_command_words', or bear_words' of
+// them) into cmd (size bytes, size > 0), as plat_command_line writes it.
+// Returns 0; -1 when the command would not fit size - 1 characters; -2 when
+// the program path holds a double quote, which no command line can pass.
+// cmd is empty on failure.
+int compose_make_command(char* cmd, size_t size, const std::vector<std::string>& words);
 
 // The words that run a build command under bear, which writes to
 // database_path the compilation database of every compiler the build

@@ -657,18 +657,20 @@ int find_or_create_target(make_run* run) {
 int compose_command(make_run* run) {
     run->command = make_command_words(get_install_dir(), run->target_id.get(), run->ops, run->proj_path.get(),
                                       run->sdk_path.get(), run->app_id.get(), run->build_configuration);
-    if (run->command[0].find('"') != std::string::npos) {
+    int composed = compose_make_command(run->cmd, sizeof run->cmd, run->command);
+    if (composed == -2) {
         print_cli_error("The installation folder holds a double quote: vok cannot be run from it.");
         return -1;
     }
     run->database = std::string(run->proj_path.get()) + PLAT_SEP_STR + "compile_commands.json";
-    if (run->flags[MAKE_COMPILE_COMMANDS]) run->command = bear_words(run->database.c_str(), run->command);
-    const std::string line = plat_command_line(run->command);
-    if (line.size() > OPS_MAX) {
+    if (composed == 0 && run->flags[MAKE_COMPILE_COMMANDS]) {
+        run->command = bear_words(run->database.c_str(), run->command);
+        composed = compose_make_command(run->cmd, sizeof run->cmd, run->command);
+    }
+    if (composed != 0) {
         print_too_long("The build command is", OPS_MAX);
         return -1;
     }
-    memcpy(run->cmd, line.c_str(), line.size() + 1);
     return GO_ON;
 }
 

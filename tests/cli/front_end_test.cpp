@@ -201,8 +201,9 @@ TEST(BuildData, FillsOnlyTheEmptyFieldsByItsReadingRules) {
 std::string compose(const std::string& install, const std::string& target, const std::string& ops,
                     const std::string& config = "Debug", size_t size = 2049) {
     std::vector<char> cmd(size + 1, 'z');
-    int rc = compose_make_command(cmd.data(), size, install.c_str(), target.c_str(), ops.c_str(), "/w/p", "/s",
-                                  "id", config.c_str());
+    const std::vector<std::string> words =
+        make_command_words(install.c_str(), target.c_str(), ops.c_str(), "/w/p", "/s", "id", config.c_str());
+    int rc = compose_make_command(cmd.data(), size, words);
     EXPECT_EQ(cmd[size], 'z');
     return rc == 0 ? std::string(cmd.data()) : "<refused:" + std::string(cmd.data()) + ">";
 }
@@ -241,7 +242,7 @@ TEST(MakeCommand, RefusesWhatDoesNotFitInsteadOfCutting) {
     EXPECT_EQ(compose("/i", "t", std::string((2048 - fixed) / 2 + 1, '"')), "<refused:>");
     EXPECT_EQ(compose("/i", "t", "x", "Debug", 10), "<refused:>");
     std::vector<char> cmd(64, 'z');
-    EXPECT_EQ(compose_make_command(cmd.data(), cmd.size(), "/a\"b", "t", "", "", "", "", ""), -2);
+    EXPECT_EQ(compose_make_command(cmd.data(), cmd.size(), make_command_words("/a\"b", "t", "", "", "", "", "")), -2);
     EXPECT_EQ(cmd[0], '\0');
 }
 

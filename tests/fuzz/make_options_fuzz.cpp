@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char cmd[1 << 16];
     const std::string& config = values[MAKE_CONFIGURATION];
     const std::string& target = values[MAKE_ROOT_ID];
-    if (compose_make_command(cmd, sizeof cmd, "/i", target.c_str(), ops.c_str(), values[MAKE_ARCH].c_str(),
-                             values[MAKE_VERSION].c_str(), values[MAKE_NAME].c_str(), config.c_str()) != 0)
+    if (compose_make_command(cmd, sizeof cmd,
+                             make_command_words("/i", target.c_str(), ops.c_str(), values[MAKE_ARCH].c_str(),
+                                                values[MAKE_VERSION].c_str(), values[MAKE_NAME].c_str(),
+                                                config.c_str())) != 0)
         return 0;
     std::vector<std::string> line;
     plat_split_command_line(cmd, &line);
