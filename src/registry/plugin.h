@@ -87,15 +87,13 @@ void set_plugin_registry_dirs(const char* plugin_dir, const char* user_dir);
 // 2 naming it and why: in a folder of many descriptors nothing else tells
 // which one it was.
 plugin* load_plugin_file(plugin_folder* folder, plugin_file* file);
-// Registers a descriptor known without reading it (path and point), with no
-// document: search_tag reads the file when it is first asked.
-void register_plugin_entry(const char* path, const char* point);
 // Descriptors known without reading them, held elsewhere (a catalogue cache
 // that was read), in registry order: entry gives entry i's path and point,
 // find the index of the entry of that path, or count for none. An entry is
-// registered as register_plugin_entry would when a lookup by path first
-// finds it; all of them, in order, when the registry is first walked or
-// added to: a build looks up a few descriptors of thousands.
+// registered, with no document (search_tag reads the file when it is first
+// asked), when a lookup by path first finds it; all of them, in order, when
+// the registry is first walked or added to: a build looks up a few
+// descriptors of thousands.
 struct plugin_entry_source {
     const void* from = nullptr;
     size_t count = 0;

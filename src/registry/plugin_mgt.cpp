@@ -150,14 +150,6 @@ plugin* load_plugin_file(plugin_folder* folder, plugin_file* file) {
     return p;
 }
 
-void register_plugin_entry(const char* path, const char* point) {
-    if (!path || !point) return;
-    plugin* p = static_cast<plugin*>(must_alloc(sizeof(plugin)));
-    p->id = copy_text(path);
-    p->extension_id = copy_text(point);
-    register_plugin(p);
-}
-
 void set_plugin_entry_source(const plugin_entry_source& source) {
     register_pending();
     pending = source;
